@@ -1,0 +1,55 @@
+// The check engine: one pass over a period's appointments, day by day,
+// against the clinic settings and an optional shift schedule.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "import/record.h"
+#include "settings/sorune_settings.h"
+
+namespace sorune {
+
+// One finding. `level` is "エラー", "警告" or "注意", or the text a setting
+// gives; `message` begins with the day's 予約日 text.
+struct Issue {
+  std::string level;
+  std::string category;
+  std::string message;
+  bool operator==(const Issue&) const = default;
+};
+
+// Information that needs no correction; `title` begins with the day's
+// 予約日 text, each line with two spaces.
+struct InfoBlock {
+  std::string title;
+  std::vector<std::string> lines;
+  bool operator==(const InfoBlock&) const = default;
+};
+
+// One slot of `slot_min` minutes of one day, for the vacancy dashboard.
+struct SlotStat {
+  int t = 0;                      // start, minutes since midnight
+  int book = 0;                   // treatment bookings occupying the slot
+  int cap = 0;                    // bookings the slot can take
+  std::vector<std::string> free;  // treatment chairs without a booking
+  bool lunch = false;             // starts inside the lunch window
+  bool operator==(const SlotStat&) const = default;
+};
+
+using DayStats = std::map<std::string, std::vector<SlotStat>>;
+
+struct PatrolResult {
+  std::vector<Issue> issues;
+  std::vector<InfoBlock> infos;
+  DayStats stats;
+};
+
+// Runs every check over the records. `shift` may be null (an empty schedule
+// counts as none); `settings` null means the program-wide S(). A malformed
+// clock time anywhere fails the whole call (ValueError), with no partial result.
+PatrolResult patrol(const std::vector<AppointmentRecord>& recs, const ShiftSchedule* shift = nullptr,
+                    const Settings* settings = nullptr);
+
+}  // namespace sorune

@@ -1,0 +1,54 @@
+// The failures of sorune: one exception family whose kind and message end
+// every failure trace, so the log and the error page say what went wrong.
+#pragma once
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+namespace sorune {
+
+// Base of every failure the program raises itself. `kind()` names the family
+// member on the last line of the failure trace.
+class Error : public std::runtime_error {
+ public:
+  explicit Error(const std::string& message) : std::runtime_error(message) {}
+  virtual const char* kind() const noexcept { return "Error"; }
+};
+
+// A value of the wrong form: a clock time that is not one, a setting of the
+// wrong type, a number that does not read as one.
+class ValueError : public Error {
+ public:
+  using Error::Error;
+  const char* kind() const noexcept override { return "ValueError"; }
+};
+
+// An input file that cannot be read as what it should be (damaged PDF,
+// broken workbook, unreadable CSV, no records).
+class ReadError : public Error {
+ public:
+  using Error::Error;
+  const char* kind() const noexcept override { return "ReadError"; }
+};
+
+// A file-system operation that failed (open, write, move).
+class FileError : public Error {
+ public:
+  using Error::Error;
+  const char* kind() const noexcept override { return "FileError"; }
+};
+
+// Rethrows the exception in flight wrapped with a line of context ("while
+// reading X"), so the trace says where the failure arose. Use inside catch.
+[[noreturn]] void rethrow_with_context(const std::string& context);
+
+// The failure trace of an exception: the context lines gathered on its way
+// up, one per line, then "{kind}: {message}" and a line end.
+std::string failure_trace(const std::exception& e);
+
+// The same for the exception in flight (call inside a catch block); handles
+// exceptions that are not std::exception too.
+std::string failure_trace_current();
+
+}  // namespace sorune

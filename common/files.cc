@@ -1,0 +1,74 @@
+#include "common/files.h"
+
+#include <fstream>
+#include <system_error>
+
+#include "common/error.h"
+
+namespace fs = std::filesystem;
+
+namespace sorune::files {
+
+fs::path to_path(std::string_view utf8) {
+  // char8_t spelling makes the conversion UTF-8 -> native (wide on Windows)
+  // regardless of the process's narrow code page.
+  std::u8string u8(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size());
+  return fs::path(u8);
+}
+
+std::string from_path(const fs::path& p) {
+  std::u8string u8 = p.u8string();
+  return std::string(reinterpret_cast<const char*>(u8.data()), u8.size());
+}
+
+std::string join(std::string_view a, std::string_view b) { return from_path(to_path(a) / to_path(b)); }
+
+std::string file_name(std::string_view path) { return from_path(to_path(path).filename()); }
+
+std::string extension_lower(std::string_view path) {
+  std::string ext = from_path(to_path(path).extension());
+  for (char& c : ext) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return ext;
+}
+
+bool exists(std::string_view path) {
+  std::error_code ec;
+  return fs::exists(to_path(path), ec);
+}
+
+bool is_dir(std::string_view path) {
+  std::error_code ec;
+  return fs::is_directory(to_path(path), ec);
+}
+
+std::string read_all(std::string_view path, std::uintmax_t max_bytes) {
+  fs::path p = to_path(path);
+  std::error_code ec;
+  auto size = fs::file_size(p, ec);
+  if (!ec && size > max_bytes) {
+    throw FileError("ファイルが大きすぎます(" + std::to_string(size) + " バイト): " + std::string(path));
+  }
+  std::ifstream in(p, std::ios::binary);
+  if (!in) throw FileError("ファイルを開けません: " + std::string(path));
+  std::string data;
+  if (!ec) data.reserve(static_cast<std::size_t>(size));
+  char buf[65536];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    data.append(buf, static_cast<std::size_t>(in.gcount()));
+    if (data.size() > max_bytes) throw FileError("ファイルが大きすぎます: " + std::string(path));
+  }
+  if (in.bad()) throw FileError("ファイルを読み込めません: " + std::string(path));
+  return data;
+}
+
+void write_all(std::string_view path, std::string_view bytes) {
+  std::ofstream out(to_path(path), std::ios::binary | std::ios::trunc);
+  if (!out) throw FileError("ファイルを書き込めません: " + std::string(path));
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.flush();
+  if (!out) throw FileError("ファイルを書き込めません: " + std::string(path));
+}
+
+}  // namespace sorune::files

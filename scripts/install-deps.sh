@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing sorune needs.
+set -euo pipefail
+export DEBIAN_FRONTEND=noninteractive
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends \
+  build-essential cmake pkg-config git ca-certificates \
+  libgtest-dev libgmock-dev libbenchmark-dev \
+  libicu-dev nlohmann-json3-dev \
+  libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libjpeg-dev \
+  libharfbuzz-dev libfreetype-dev zlib1g-dev \
+  libfreexl-dev libzip-dev libexpat1-dev \
+  libcairo2-dev fonts-ipafont-gothic

@@ -1,0 +1,223 @@
+#include "settings/sorune_settings.h"
+
+#include <cmath>
+#include <iostream>
+#include <limits>
+
+#include "common/error.h"
+#include "common/files.h"
+#include "common/text.h"
+#include "shell/sorune_paths.h"
+
+namespace sorune {
+
+bool truthy(const Json& v) {
+  if (v.is_null()) return false;
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number_integer()) return v.get<long long>() != 0;
+  if (v.is_number_unsigned()) return v.get<unsigned long long>() != 0;
+  if (v.is_number_float()) return v.get<double>() != 0.0;
+  if (v.is_string()) return !v.get_ref<const std::string&>().empty();
+  if (v.is_array() || v.is_object()) return !v.empty();
+  return true;
+}
+
+long long whole_number(const Json& v, const std::string& what) {
+  if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
+  if (v.is_number_integer()) return v.get<long long>();
+  if (v.is_number_unsigned()) {
+    auto u = v.get<unsigned long long>();
+    if (u <= static_cast<unsigned long long>(std::numeric_limits<long long>::max())) return static_cast<long long>(u);
+  }
+  if (v.is_number_float()) {
+    double d = std::trunc(v.get<double>());
+    if (std::isfinite(d) && std::fabs(d) < 9e18) return static_cast<long long>(d);
+  }
+  if (v.is_string()) {
+    if (auto n = text::parse_int(v.get_ref<const std::string&>())) return *n;
+  }
+  throw ValueError("設定「" + what + "」は整数ではありません: " + v.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+const Json& DEFAULTS() {
+  static const Json defaults = [] {
+    Json d = Json::object();
+    d["clinic_name"] = "ほるたか歯科医院";
+    d["open_hours"] = Json::array({Json::array({"09:00", "17:30"})});
+    d["lunch_window"] = Json::array({"11:30", "14:30"});
+    d["slot_min"] = 15;
+    d["max_treatment"] = 9;
+    d["max_counseling"] = 2;
+    d["counseling_rooms"] = Json::array({"カウンセリング1", "カウンセリング2"});
+    d["chair_groups"] = Json::array({
+        Json{{"role", "DH"}, {"chairs", Json::array({"DH1", "DH2", "DH3", "DH4", "DH5", "DH6", "DH7"})}},
+        Json{{"role", "Dr"}, {"chairs", Json::array({"Dr1", "Dr2"})}},
+    });
+    d["staff_alias"] = Json{{"院長", Json::array({"穂鷹", "院長"})}, {"TC", Json::array({"ＴＣ", "TC"})}};
+    d["shoshin_link"] = Json{{"enabled", true}, {"outer_role", "DH"}, {"inner_role", "Dr"}, {"keyword", "初診"}};
+    d["required_staff"] = Json::array();
+    d["staff_double_booking"] = Json{{"enabled", true}, {"level", "エラー"}, {"ignore_staff", Json::array()}};
+    d["closed_day_booking"] = Json{{"enabled", true}, {"level", "エラー"}};
+    d["chair_buffer"] = Json{{"enabled", false}, {"minutes", 5}, {"level", "警告"}};
+    d["treatment_minutes"] = Json{{"enabled", false}, {"level", "警告"}, {"tolerance", 0}, {"rules", Json::array()}};
+    d["treatment_constraints"] = Json{{"enabled", false}, {"level", "エラー"}, {"rules", Json::array()}};
+    d["isolated_gap"] = Json{{"enabled", false}, {"max_minutes", 30}};
+    d["chair_balance"] = Json{{"enabled", false}, {"max_diff_minutes", 120}};
+    return d;
+  }();
+  return defaults;
+}
+
+std::string SETTINGS_PATH() { return files::join(data_dir(), "医院設定.json"); }
+
+namespace {
+
+const Json* find(const Json& merged, const char* key) {
+  auto it = merged.find(key);
+  return it == merged.end() ? nullptr : &*it;
+}
+
+const Json& require(const Json& merged, const char* key) {
+  const Json* v = find(merged, key);
+  if (!v) throw ValueError(std::string("設定「") + key + "」がありません");
+  return *v;
+}
+
+std::string text_of(const Json& v, const std::string& what) {
+  if (!v.is_string()) throw ValueError("設定「" + what + "」は文字列ではありません");
+  return v.get<std::string>();
+}
+
+std::vector<std::string> texts_of(const Json& v, const std::string& what) {
+  if (!v.is_array()) throw ValueError("設定「" + what + "」はリストではありません");
+  std::vector<std::string> out;
+  for (const Json& item : v) out.push_back(text_of(item, what));
+  return out;
+}
+
+TimePair pair_of(const Json& v, const std::string& what) {
+  if (!v.is_array() || v.size() != 2) throw ValueError("設定「" + what + "」は [開始, 終了] の組ではありません");
+  return {text_of(v[0], what), text_of(v[1], what)};
+}
+
+int small_whole(const Json& v, const std::string& what) {
+  long long n = whole_number(v, what);
+  if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) {
+    throw ValueError("設定「" + what + "」の値が大きすぎます");
+  }
+  return static_cast<int>(n);
+}
+
+// An option object: the given keys, plus each fallback key the object lacks.
+Json option(const Json& merged, const char* key, const Json& fallbacks) {
+  const Json* v = find(merged, key);
+  if (!v) return fallbacks;
+  if (!v->is_object()) throw ValueError(std::string("設定「") + key + "」はオブジェクトではありません");
+  Json out = *v;
+  for (auto it = fallbacks.begin(); it != fallbacks.end(); ++it) {
+    if (!out.contains(it.key())) out[it.key()] = it.value();
+  }
+  return out;
+}
+
+}  // namespace
+
+Settings::Settings(const Json& merged) {
+  if (!merged.is_object()) throw ValueError("設定はオブジェクトではありません");
+  if (const Json* v = find(merged, "clinic_name")) clinic_name = text_of(*v, "clinic_name");
+
+  const Json& hours = require(merged, "open_hours");
+  if (!hours.is_array()) throw ValueError("設定「open_hours」はリストではありません");
+  for (const Json& p : hours) open_hours.push_back(pair_of(p, "open_hours"));
+
+  if (const Json* v = find(merged, "lunch_window"); v && truthy(*v)) lunch_window = pair_of(*v, "lunch_window");
+
+  slot_min = small_whole(require(merged, "slot_min"), "slot_min");
+  // A slot of under one minute would make every slot walk endless.
+  if (slot_min < 1) throw ValueError("設定「slot_min」は1以上の分数にしてください(現在 " + std::to_string(slot_min) + ")");
+  max_treatment = small_whole(require(merged, "max_treatment"), "max_treatment");
+  max_counseling = small_whole(require(merged, "max_counseling"), "max_counseling");
+
+  if (const Json* v = find(merged, "counseling_rooms")) counseling_rooms = texts_of(*v, "counseling_rooms");
+
+  const Json& groups = require(merged, "chair_groups");
+  if (!groups.is_array()) throw ValueError("設定「chair_groups」はリストではありません");
+  for (const Json& g : groups) {
+    if (!g.is_object() || !g.contains("role") || !g.contains("chairs")) {
+      throw ValueError("設定「chair_groups」の項目に role と chairs が必要です");
+    }
+    ChairGroup group{text_of(g["role"], "chair_groups.role"), texts_of(g["chairs"], "chair_groups.chairs")};
+    for (const auto& c : group.chairs) treatment_chairs.push_back(c);
+    auto& by_role = chairs_by_role[group.role];
+    by_role.insert(by_role.end(), group.chairs.begin(), group.chairs.end());
+    chair_groups.push_back(std::move(group));
+  }
+
+  if (const Json* v = find(merged, "staff_alias")) {
+    if (!v->is_object()) throw ValueError("設定「staff_alias」はオブジェクトではありません");
+    for (auto it = v->begin(); it != v->end(); ++it) staff_alias[it.key()] = texts_of(it.value(), "staff_alias");
+  }
+
+  shoshin_link = option(merged, "shoshin_link", Json{{"enabled", false}});
+  if (const Json* v = find(merged, "required_staff")) {
+    if (!v->is_array()) throw ValueError("設定「required_staff」はリストではありません");
+    required_staff = *v;
+  } else {
+    required_staff = Json::array();
+  }
+  staff_double_booking = option(merged, "staff_double_booking",
+                                Json{{"enabled", false}, {"level", "エラー"}, {"ignore_staff", Json::array()}});
+  closed_day_booking = option(merged, "closed_day_booking", Json{{"enabled", false}, {"level", "エラー"}});
+  chair_buffer = option(merged, "chair_buffer", Json{{"enabled", false}, {"minutes", 0}, {"level", "警告"}});
+  treatment_minutes = option(merged, "treatment_minutes",
+                             Json{{"enabled", false}, {"level", "警告"}, {"tolerance", 0}, {"rules", Json::array()}});
+  treatment_constraints =
+      option(merged, "treatment_constraints", Json{{"enabled", false}, {"level", "エラー"}, {"rules", Json::array()}});
+  isolated_gap = option(merged, "isolated_gap", Json{{"enabled", false}, {"max_minutes", 30}});
+  chair_balance = option(merged, "chair_balance", Json{{"enabled", false}, {"max_diff_minutes", 120}});
+}
+
+std::string Settings::open_hours_text() const {
+  std::string out;
+  for (std::size_t i = 0; i < open_hours.size(); ++i) {
+    if (i) out += "／";
+    out += open_hours[i].first + "～" + open_hours[i].second;
+  }
+  return out;
+}
+
+std::string Settings::lunch_window_text() const {
+  if (!lunch_window) return "";
+  return lunch_window->first + "〜" + lunch_window->second;
+}
+
+Json load_merged(const std::string& path) {
+  const std::string p = path.empty() ? SETTINGS_PATH() : path;
+  Json merged = DEFAULTS();
+  if (!files::exists(p)) return merged;
+  try {
+    std::string data = files::read_all(p, 64u << 20);
+    if (data.compare(0, 3, "\xEF\xBB\xBF") == 0) data.erase(0, 3);
+    Json parsed = json::parse(data);
+    if (!parsed.is_object()) throw ValueError("最上位が JSON オブジェクトではありません");
+    Json result = DEFAULTS();
+    for (auto it = parsed.begin(); it != parsed.end(); ++it) {
+      if (!it.key().empty() && it.key()[0] == '_') continue;
+      result[it.key()] = it.value();
+    }
+    merged = std::move(result);
+  } catch (const std::exception& e) {
+    std::cout << "医院設定.json の読み込みに失敗したため初期値で動作します: " << e.what() << std::endl;
+    return DEFAULTS();
+  }
+  return merged;
+}
+
+Settings load(const std::string& path) { return Settings(load_merged(path)); }
+
+const Settings& S() {
+  static const Settings settings = load();
+  return settings;
+}
+
+}  // namespace sorune

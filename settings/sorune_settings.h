@@ -1,0 +1,81 @@
+// The clinic settings ("医院設定.json" over built-in defaults) that every
+// check and page reads through one immutable Settings object.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/json.h"
+
+namespace sorune {
+
+// The switch truth test: false, null, 0, "", [] and {} are off; anything
+// else (the text "false" included) is on.
+bool truthy(const Json& value);
+
+// The whole-number conversion: numbers lose their fraction toward zero,
+// booleans give 1/0, a text must spell a signed whole decimal number.
+// Anything else throws ValueError naming `what`.
+long long whole_number(const Json& value, const std::string& what);
+
+// The built-in defaults, in the order the initial settings file lists them.
+const Json& DEFAULTS();
+
+// Path of the settings file in the data folder.
+std::string SETTINGS_PATH();
+
+struct ChairGroup {
+  std::string role;
+  std::vector<std::string> chairs;
+};
+
+using TimePair = std::pair<std::string, std::string>;
+
+class Settings {
+ public:
+  // Builds from a merged map; a missing required key or a value of the wrong
+  // shape throws ValueError naming the key.
+  explicit Settings(const Json& merged);
+
+  // "09:00～17:30" per opening pair, joined by "／".
+  std::string open_hours_text() const;
+  // "11:30〜14:30", or "" without a lunch window.
+  std::string lunch_window_text() const;
+
+  std::string clinic_name;
+  std::vector<TimePair> open_hours;
+  std::optional<TimePair> lunch_window;
+  int slot_min = 0;
+  int max_treatment = 0;
+  int max_counseling = 0;
+  std::vector<std::string> counseling_rooms;
+  std::vector<ChairGroup> chair_groups;
+  std::vector<std::string> treatment_chairs;
+  std::map<std::string, std::vector<std::string>> chairs_by_role;
+  std::map<std::string, std::vector<std::string>> staff_alias;
+  Json shoshin_link;
+  Json required_staff;
+  Json staff_double_booking;
+  Json closed_day_booking;
+  Json chair_buffer;
+  Json treatment_minutes;
+  Json treatment_constraints;
+  Json isolated_gap;
+  Json chair_balance;
+};
+
+// The merged map of the file at `path` (default SETTINGS_PATH()) over the
+// defaults. Never fails for the file's content: an unreadable or malformed
+// file prints one line to standard output and the defaults apply in full.
+Json load_merged(const std::string& path = "");
+
+// load_merged() built into Settings; fails only when construction does.
+Settings load(const std::string& path = "");
+
+// The program-wide settings, loaded from the default path on first use.
+const Settings& S();
+
+}  // namespace sorune
