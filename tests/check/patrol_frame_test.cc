@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "check/patrol.h"
+#include "common/error.h"
+
+namespace sorune {
+namespace {
+
+AppointmentRecord rec(const std::string& date, const std::string& start, const std::string& end,
+                      const std::string& chair, const std::string& staff = "田中", const std::string& proc = "SC") {
+  AppointmentRecord r;
+  r[Field::kDate] = date;
+  r[Field::kStart] = start;
+  r[Field::kEnd] = end;
+  r[Field::kPatientNo] = "1234";
+  r[Field::kName] = "山田花子";
+  r[Field::kStaff] = staff;
+  r[Field::kChair] = chair;
+  r[Field::kProcedure] = proc;
+  return r;
+}
+
+// Settings with every optional check off, so only the frame speaks.
+Settings quiet(Json changes = Json::object()) {
+  Json m = DEFAULTS();
+  m["shoshin_link"] = Json{{"enabled", false}};
+  m["staff_double_booking"] = Json{{"enabled", false}};
+  m["closed_day_booking"] = Json{{"enabled", false}};
+  for (auto it = changes.begin(); it != changes.end(); ++it) m[it.key()] = it.value();
+  return Settings(m);
+}
+
+std::vector<Issue> of_category(const PatrolResult& r, const std::string& category) {
+  std::vector<Issue> out;
+  for (const auto& i : r.issues)
+    if (i.category == category) out.push_back(i);
+  return out;
+}
+
+TEST(PatrolFrameTest, NoRecordsNoResults) {
+  Settings s = quiet();
+  PatrolResult r = patrol({}, nullptr, &s);
+  EXPECT_TRUE(r.issues.empty());
+  EXPECT_TRUE(r.infos.empty());
+  EXPECT_TRUE(r.stats.empty());
+}
+
+TEST(PatrolFrameTest, PerAppointmentMessagesExactly) {
+  Settings s = quiet();
+  AppointmentRecord a = rec("令和8.07.04(土)", "9:30", "9:30", "DH1", "", "");
+  a[Field::kCaution] = "0";
+  a.date_doubtful = true;
+  AppointmentRecord b = rec("令和8.07.04(土)", "17:00", "18:00", "DH2");
+  PatrolResult r = patrol({a, b}, nullptr, &s);
+  const std::string d = "令和8.07.04(土)";
+  std::vector<Issue> expected = {
+      {"警告", "担当者未設定", d + " 9:30～9:30 山田花子(1234) [DH1] スタッフが空欄です"},
+      {"警告", "処置未設定", d + " 9:30～9:30 山田花子(1234) [DH1] 処置名が空欄です"},
+      {"エラー", "時間異常", d + " 山田花子(1234): 9:30～9:30 終了が開始より前です"},
+      {"注意", "要注意患者", d + " 9:30～9:30 山田花子(1234): 要注意フラグあり"},
+      {"エラー", "日付読み取り不確か",
+       d + " 9:30～ 山田花子(1234) の行から時刻が巻き戻っています。PDFの日付読み取りに失敗し別の日が合算されている可能性があります。"
+           "この日の判定は参考にせず、開発者に連絡してください"},
+      {"警告", "診療時間外", d + " 17:00～18:00 山田花子(1234) [DH2] 診療時間(09:00～17:30)外の予約です"},
+  };
+  EXPECT_EQ(r.issues, expected);
+}
+
+TEST(PatrolFrameTest, OpeningHoursWithBreak) {
+  Settings s = quiet({{"open_hours", Json::array({Json::array({"09:00", "13:00"}), Json::array({"14:00", "18:00"})})}});
+  const std::string d = "令和8.07.06";
+  PatrolResult r = patrol({rec(d, "12:30", "14:30", "DH1"), rec(d, "13:00", "14:00", "DH2"),
+                           rec(d, "14:00", "18:00", "DH3"), rec(d, "9:00", "13:00", "DH4")},
+                          nullptr, &s);
+  auto outside = of_category(r, "診療時間外");
+  ASSERT_EQ(outside.size(), 2u);
+  EXPECT_EQ(outside[0].message, d + " 12:30～14:30 山田花子(1234) [DH1] 診療時間(09:00～13:00／14:00～18:00)外の予約です");
+  EXPECT_NE(outside[1].message.find("[DH2]"), std::string::npos);
+}
+
+TEST(PatrolFrameTest, DaysInTextOrderAndSpecialSlots) {
+  Settings s = quiet();
+  AppointmentRecord late = rec("令和8.07.07", "10:00", "10:30", "訪問");
+  late[Field::kComplaint] = "";
+  AppointmentRecord early = rec("令和8.07.06", "10:00", "10:30", "訪問", "田中", "");
+  early[Field::kComplaint] = "痛み";
+  AppointmentRecord counseling = rec("令和8.07.06", "11:00", "11:30", "カウンセリング1");
+  PatrolResult r = patrol({late, early, counseling}, nullptr, &s);
+  ASSERT_EQ(r.infos.size(), 2u);
+  EXPECT_EQ(r.infos[0], (InfoBlock{"令和8.07.06 特殊枠", {"  10:00～10:30 [訪問] 山田花子(1234)  痛み"}}));
+  EXPECT_EQ(r.infos[1], (InfoBlock{"令和8.07.07 特殊枠", {"  10:00～10:30 [訪問] 山田花子(1234) SC"}}));
+  ASSERT_EQ(r.issues.size(), 1u);
+  EXPECT_EQ(r.issues[0].category, "処置未設定");
+}
+
+TEST(PatrolFrameTest, MonthMismatchBlockPerDay) {
+  Settings s = quiet();
+  ShiftSchedule shift;
+  shift.month = "2026-07";
+  shift.days[31] = {{"院長", "Dr", "9:00", "18:00"}};
+  PatrolResult r = patrol({rec("令和8.07.31", "10:00", "10:30", "DH1"), rec("令和8.08.01", "10:00", "10:30", "DH1"),
+                           rec("令和8.08.03", "10:00", "10:30", "DH1"), rec("日付なし", "10:00", "10:30", "DH1")},
+                          &shift, &s);
+  std::vector<InfoBlock> expected = {
+      {"令和8.08.01 シフト表の対象月(2026-07)と予約の月が違うため出勤チェックをスキップ", {}},
+      {"令和8.08.03 シフト表の対象月(2026-07)と予約の月が違うため出勤チェックをスキップ", {}},
+  };
+  std::vector<InfoBlock> mismatch;
+  for (const auto& b : r.infos)
+    if (b.title.find("シフト表の対象月") != std::string::npos) mismatch.push_back(b);
+  EXPECT_EQ(mismatch, expected);
+
+  // A by-date schedule, even an empty one, never gives the mismatch block.
+  ShiftSchedule by_date;
+  by_date.by_date.emplace();
+  by_date.by_date->emplace("2026-07-01", ShiftList{});
+  PatrolResult r2 = patrol({rec("令和8.08.01", "10:00", "10:30", "DH1")}, &by_date, &s);
+  for (const auto& b : r2.infos) EXPECT_EQ(b.title.find("シフト表の対象月"), std::string::npos);
+}
+
+TEST(PatrolFrameTest, MalformedTimeFailsTheWholeRun) {
+  Settings s = quiet();
+  EXPECT_THROW(patrol({rec("令和8.07.06", "10:00", "", "DH1")}, nullptr, &s), ValueError);
+  EXPECT_THROW(patrol({rec("令和8.07.06", "10時", "11:00", "訪問")}, nullptr, &s), ValueError);
+}
+
+}  // namespace
+}  // namespace sorune
