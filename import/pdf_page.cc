@@ -63,6 +63,13 @@ std::optional<std::string> mupdf_call(fz_context* ctx, Fn&& fn) {
 // reported through ReadError instead.
 void discard_message(void*, const char*) {}
 
+// Whether the file ends with its "%%EOF" mark (readers look for it in the
+// last 1024 bytes).
+bool ends_with_eof_mark(const std::string& bytes) {
+  const std::size_t from = bytes.size() > 1024 ? bytes.size() - 1024 : 0;
+  return bytes.find("%%EOF", from) != std::string::npos;
+}
+
 std::string page_failure(int index, const std::string& what) {
   return "PDFの" + std::to_string(index + 1) + "ページ目を読み取れません" + what;
 }
@@ -681,8 +688,9 @@ PdfDocument PdfDocument::open(std::string_view path) {
   impl->doc = &pdf->super;
 
   fz_document* doc = impl->doc;
-  int locked = 0, pages = 0;
+  int locked = 0, pages = 0, repaired = 0;
   failure = mupdf_call(ctx, [&] {
+    repaired = pdf_was_repaired(ctx, pdf);
     // Files with only an owner password open with the empty user password.
     locked = fz_needs_password(ctx, doc) && !fz_authenticate_password(ctx, doc, "");
     if (!locked) pages = fz_count_pages(ctx, doc);
@@ -690,6 +698,11 @@ PdfDocument PdfDocument::open(std::string_view path) {
   if (failure)
     throw ReadError("PDFのページを数えられません（ファイルが壊れています）: " + *failure);
   if (locked) throw ReadError("パスワードで保護されたPDFは読み取れません");
+  // MuPDF rebuilds a file whose cross-reference table is lost; when the
+  // end-of-file mark is missing too, the file was cut short and pages or
+  // parts of pages may be missing without any other sign.
+  if (repaired && !ends_with_eof_mark(bytes))
+    throw ReadError("PDFファイルが途中で切れています（最後まで保存されていない可能性があります）");
   // A file cut short is "repaired" by MuPDF into a document without pages.
   if (pages <= 0)
     throw ReadError("PDFにページがありません（ファイルが途中で切れている可能性があります）");
