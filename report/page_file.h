@@ -1,0 +1,19 @@
+// How a page's text becomes a file: UTF-8 with a byte-order mark and the
+// platform's line ends (CR LF on Windows). Page builders return text; the
+// callers that write pages go through here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sorune {
+
+// The bytes of a page file: the byte-order mark, then `html` with every
+// line feed written as the platform's line end.
+std::string page_bytes(std::string_view html, bool windows_line_ends);
+
+// Writes `html` to `path` as a page file of this platform, replacing any
+// file there; throws FileError when it cannot be written.
+void write_page(std::string_view path, std::string_view html);
+
+}  // namespace sorune
