@@ -1,0 +1,174 @@
+#include "import/sorune_import.h"
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+
+#include "common/error.h"
+#include "common/files.h"
+#include "common/text.h"
+#include "import/csv_parser.h"
+#include "import/grid_import.h"
+#include "import/notation.h"
+#include "import/workbook.h"
+
+namespace sorune {
+
+namespace {
+
+// Rows searched for the header row; export titles and dates sit above it.
+constexpr std::size_t kHeaderSearchRows = 30;
+
+constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";  // U+FFFD
+
+std::string lower_ascii(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+// The extension from the last dot of the file name, lower-cased; a name
+// that is all extension (".xlsx") still has it.
+std::string extension_of(std::string_view path) {
+  std::string name = files::file_name(path);
+  std::size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : lower_ascii(name.substr(dot));
+}
+
+std::string name_text(std::string_view s) {
+  static const text::Regex ideographic_space("\u3000");
+  return text::trim(ideographic_space.replace_all(s, " "));
+}
+
+std::string digits_only(std::string_view s) {
+  std::string out;
+  for (char32_t cp : text::to_u32(s)) {
+    if (text::is_digit(cp)) out += text::to_utf8(cp);
+  }
+  return out;
+}
+
+std::string mapped(const std::map<std::string, std::string>& map, const std::string& value) {
+  auto it = map.find(value);
+  return it == map.end() ? value : it->second;
+}
+
+}  // namespace
+
+std::vector<AppointmentRecord> read_any(std::string_view path, const ImportConfig& config) {
+  const std::string ext = extension_of(path);
+  if (ext == ".xls" || ext == ".xlsx" || ext == ".xlsm") return _rows_to_records(excel_rows(path), config);
+  return read_csv(path, config);
+}
+
+std::vector<AppointmentRecord> read_csv(std::string_view path, const ImportConfig& config) {
+  if (!text::known_encoding(config.encoding)) {
+    throw ValueError("取り込み設定の encoding「" + config.encoding +
+                     "」は知らない文字コードです。utf-8-sig や cp932 のように書いてください。");
+  }
+  const std::string decoded = text::decode(files::read_all(path), config.encoding);
+  std::vector<AppointmentRecord> records = _rows_to_records(parse_csv(decoded, _sniff_delim(decoded)), config);
+  // Read in the wrong encoding, a file turns into replacement characters and
+  // no header is found; say so rather than report an empty appointment book.
+  if (records.empty() && decoded.find(kReplacementChar) != std::string::npos) {
+    throw ReadError("CSV を文字コード「" + config.encoding +
+                    "」で読めない文字があり、予約データを1件も取り出せませんでした。取り込み設定の encoding "
+                    "がお使いのシステムの書き出す文字コード（例: cp932）と合っているか確かめてください。");
+  }
+  return records;
+}
+
+char _sniff_delim(std::string_view text) { return sniff_delim(text); }
+
+std::vector<AppointmentRecord> _rows_to_records(const Rows& rows, const ImportConfig& config) {
+  if (is_grid(rows)) return grid_records(rows);
+
+  std::vector<std::string> wanted;
+  for (const auto& [field, header] : config.columns) wanted.push_back(header);
+  const std::size_t h = _header_offset(rows, wanted);
+  if (h >= rows.size()) return {};
+
+  // Each header text reads the cell of its rightmost column.
+  std::map<std::string, std::size_t> column_of;
+  const Row& header = rows[h];
+  for (std::size_t c = 0; c < header.size(); ++c) column_of[header[c]] = c;
+
+  std::vector<RowMap> reader;
+  for (std::size_t r = h + 1; r < rows.size(); ++r) {
+    const Row& row = rows[r];
+    if (row.empty()) continue;
+    RowMap m;
+    for (const auto& [name, c] : column_of) {
+      if (c < row.size()) m.emplace(name, row[c]);
+    }
+    reader.push_back(std::move(m));
+  }
+  return _read_reader(reader, config);
+}
+
+std::size_t _header_offset(const Rows& rows, const std::vector<std::string>& wanted) {
+  std::set<std::string> want;
+  for (const std::string& w : wanted) {
+    std::string t = text::trim(w);
+    if (!t.empty()) want.insert(std::move(t));
+  }
+  if (want.empty()) return 0;
+  const std::size_t need = std::min<std::size_t>(2, want.size());
+  for (std::size_t r = 0; r < std::min(rows.size(), kHeaderSearchRows); ++r) {
+    std::set<std::string> cells;
+    for (const std::string& cell : rows[r]) cells.insert(text::trim(cell));
+    std::size_t found = 0;
+    for (const std::string& w : want) found += cells.count(w);
+    if (found >= need) return r;
+  }
+  return 0;
+}
+
+std::vector<AppointmentRecord> _read_reader(const std::vector<RowMap>& reader, const ImportConfig& config) {
+  const bool ranged = !config.column("時間帯").empty();
+  std::vector<AppointmentRecord> out;
+  for (const RowMap& row : reader) {
+    // The configured field's cell of this row, trimmed; "" when the field is
+    // not configured or the row has no such cell.
+    auto col = [&](std::string_view field) -> std::string {
+      const std::string header = config.column(field);
+      if (header.empty()) return "";
+      auto it = row.find(header);
+      return it == row.end() ? std::string() : text::trim(it->second);
+    };
+
+    std::string status = col("状態");
+    if (status.empty()) status = col("区分");
+    bool skip = std::any_of(config.skip_status.begin(), config.skip_status.end(), [&](const std::string& word) {
+      return !word.empty() && status.find(word) != std::string::npos;
+    });
+    if (skip) continue;
+
+    std::string start, end;
+    if (ranged) {
+      std::tie(start, end) = _split_range(col("時間帯"));
+    } else {
+      start = _norm_time(col("開始"));
+      end = _norm_time(col("終了"));
+    }
+    if (start.empty()) continue;
+
+    AppointmentRecord rec;
+    rec[Field::kDate] = _to_reiwa(col("予約日"));
+    rec[Field::kStart] = start;
+    rec[Field::kEnd] = end;
+    for (Field f : {Field::kCategory, Field::kPatientNo, Field::kStaff, Field::kProcedure, Field::kComplaint,
+                    Field::kRemarks, Field::kCaution}) {
+      rec[f] = col(OUT_FIELDS[static_cast<std::size_t>(f)]);
+    }
+    rec[Field::kName] = name_text(col("氏名"));
+    rec[Field::kSex] = mapped(config.gender_map, col("性別"));
+    rec[Field::kAge] = digits_only(col("年齢"));
+    rec[Field::kChair] = mapped(config.chair_map, col("チェア"));
+    out.push_back(std::move(rec));
+  }
+  return out;
+}
+
+}  // namespace sorune
