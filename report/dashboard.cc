@@ -1,0 +1,171 @@
+#include "report/dashboard.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <tuple>
+#include <vector>
+
+#include "report/page_helpers.h"
+
+namespace sorune {
+
+namespace {
+
+// printf rounding (an exact half goes to the even neighbour: 62.5 -> 62),
+// which is what the figures are meant to read.
+std::string pct_text(double pct, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, pct);
+  return buf;
+}
+
+double fill_pct(long long cap, long long book) {
+  return cap == 0 ? 100.0 : 100.0 * static_cast<double>(book) / static_cast<double>(cap);
+}
+
+std::string day_card(const std::string& key, const std::vector<SlotStat>& slots, const DaySummary& sum, double pct,
+                     long long empty, const std::string& lunch_text) {
+  const std::string cls = _fill_cls(pct);
+  std::string gap_rows, lunch_rows;
+  for (const SlotStat& s : slots) {
+    if (s.book >= s.cap) continue;
+    (s.lunch ? lunch_rows : gap_rows) += _slot_row(s);
+  }
+  std::string body = gap_rows.empty() ? "<div class=\"line\">空き枠なし！完売です 🎉</div>" : gap_rows;
+  if (!lunch_rows.empty()) {
+    body += "<div class=\"lunch-sub\">🍱 昼休み帯 " + esc(lunch_text) + "（交代休憩のため参考）<span class=\"lunch-note\">空き " +
+            hours_txt(sum.lunch_cap - sum.lunch_book) + "</span></div>" + lunch_rows;
+  }
+  const std::string pct0 = pct_text(pct, 0);
+  return "<details class=\"day " + cls + "\"><summary><span class=\"d-date\">" + esc(day_label(key)) +
+         "</span><span class=\"d-bar\"><span class=\"d-fill " + cls + "\" style=\"width:" + pct0 +
+         "%\"></span></span><span class=\"d-pct " + cls + "\">" + pct0 + "%</span><span class=\"d-empty\">" +
+         (empty > 0 ? "空き " + hours_txt(empty) : std::string("満枠✨")) + "</span></summary><div class=\"day-body\">" +
+         body + "</div></details>\n";
+}
+
+}  // namespace
+
+DaySummary _day_summary(const std::vector<SlotStat>& slots) {
+  DaySummary sum;
+  for (const SlotStat& s : slots) {
+    long long counted = std::min(s.book, s.cap);
+    if (s.lunch) {
+      sum.lunch_cap += s.cap;
+      sum.lunch_book += counted;
+    } else {
+      sum.cap += s.cap;
+      sum.book += counted;
+    }
+  }
+  return sum;
+}
+
+std::string _fill_cls(double pct) {
+  if (pct >= FILL_GOOD) return "good";
+  if (pct >= FILL_MID) return "mid";
+  return "bad";
+}
+
+std::string _slot_row(const SlotStat& s) {
+  const int booked = std::min(s.book, s.cap);
+  const int open = std::max(s.cap - s.book, 0);
+  std::string dots;
+  for (int i = 0; i < booked; ++i) dots += "<span class=\"dot on\">●</span>";
+  for (int i = 0; i < open; ++i) dots += "<span class=\"dot off\">●</span>";
+  // Only as many chairs as can still be booked: a free chair without staff is no vacancy.
+  std::string names;
+  for (int i = 0; i < open && i < static_cast<int>(s.free.size()); ++i) {
+    if (i > 0) names += ", ";
+    names += s.free[static_cast<std::size_t>(i)];
+  }
+  std::string free = names.empty() ? "" : "<span class=\"free\">空き: " + esc(names) + "</span>";
+  return "<div class=\"slot\"><span class=\"time\">" + fmt_min(s.t) + "〜" + fmt_min(s.t + SLOT_MIN) +
+         "</span><span class=\"dots\">" + dots + "</span><span class=\"cnt\">" + esc(s.book) + "/" + esc(s.cap) +
+         "</span>" + free + "</div>\n";
+}
+
+std::string _dashboard(const DayStats* stats, const Settings* settings) {
+  if (!stats || stats->empty()) return "";
+  const std::string lunch_text = (settings ? *settings : S()).lunch_window_text();
+
+  struct Rank {
+    long long empty;
+    std::string key;
+    double pct;
+  };
+  std::vector<Rank> ranking;
+  std::string cards;
+  long long total_cap = 0, total_book = 0;
+  for (const auto& [key, slots] : *stats) {  // map order = text order of the day keys
+    DaySummary sum = _day_summary(slots);
+    double pct = fill_pct(sum.cap, sum.book);
+    long long empty = std::max(sum.cap - sum.book, 0LL);
+    ranking.push_back({empty, key, pct});
+    cards += day_card(key, slots, sum, pct, empty, lunch_text);
+    total_cap += sum.cap;
+    total_book += sum.book;
+  }
+
+  const double total_pct = fill_pct(total_cap, total_book);
+  const std::string cls = _fill_cls(total_pct);
+  const char* mood = cls == "good" ? "party" : cls == "mid" ? "fly" : "sad";
+
+  std::stable_sort(ranking.begin(), ranking.end(), [](const Rank& a, const Rank& b) { return a.empty > b.empty; });
+  std::string worst;
+  for (std::size_t i = 0; i < ranking.size() && i < 3; ++i) {
+    const Rank& r = ranking[i];
+    if (r.empty == 0) continue;
+    if (!worst.empty()) worst += "　";
+    worst += "<b>" + esc(day_label(r.key)) + "</b> " + hours_txt(r.empty) + "（" + pct_text(r.pct, 0) + "%）";
+  }
+
+  std::string out =
+      "<h2>🈳 空き枠ダッシュボード <span class=\"sub\">〜 予約枠は医院の在庫。売れ残りゼロを目指そう！〜</span></h2>\n";
+  out += "<div class=\"fillbox " + cls + "\"><div class=\"fill-main\"><div class=\"fill-pct\">" + pct_text(total_pct, 1) +
+         "<span class=\"pct-unit\">%</span></div><div class=\"fill-label\">期間全体の予約埋まり率</div></div>"
+         "<div class=\"fill-detail\"><div>🪑 埋まっている枠: <b>" +
+         hours_txt(total_book) + "</b></div><div>🕳️ 空いている枠（売れ残り）: <b>" + hours_txt(total_cap - total_book) +
+         "</b></div></div>" + sorune_img(mood, "sorune sorune-fill") + "</div>\n";
+  if (!worst.empty()) out += "<div class=\"worst\">🚩 空きが多い日: " + worst + "</div>\n";
+  out += "<div class=\"days\">\n" + cards + "</div>\n";
+  return out;
+}
+
+const std::string_view DASHBOARD_CSS = R"CSS(
+.fillbox{background:#fff;border-radius:20px;border-top:6px solid #ccc;display:flex;flex-wrap:wrap;gap:24px;align-items:center;padding:18px 22px;margin:0 0 14px;box-shadow:0 4px 14px rgba(0,0,0,.06)}
+.fillbox.good{border-top-color:#43a047}
+.fillbox.mid{border-top-color:#fb8c00}
+.fillbox.bad{border-top-color:#e53935}
+.fill-pct{font-size:44px;font-weight:800;color:#00695c;line-height:1}
+.pct-unit{font-size:20px}
+.fill-label{font-size:12px;color:#78909c;margin-top:6px}
+.fill-detail{font-size:14px;color:#455a64;line-height:2}
+img.sorune-fill{width:96px;height:96px;margin-left:auto}
+.worst{background:#fff3e0;color:#e65100;font-size:14px;border-radius:14px;padding:10px 16px;margin:0 0 14px}
+details.day{background:#fff;border-radius:14px;overflow:hidden;margin:0 0 8px;box-shadow:0 2px 8px rgba(0,0,0,.05)}
+details.day>summary{display:flex;align-items:center;gap:12px;cursor:pointer;list-style:none;padding:10px 14px;font-size:14px}
+details.day>summary::-webkit-details-marker{display:none}
+.d-date{flex:none;width:84px;font-weight:bold;color:#37474f}
+.d-bar{flex:1;min-width:30px;height:14px;background:#eceff1;border-radius:999px;overflow:hidden}
+.d-fill{display:block;height:100%;border-radius:999px}
+.d-fill.good{background:linear-gradient(90deg,#66bb6a,#26c6da)}
+.d-fill.mid{background:linear-gradient(90deg,#ffca28,#fb8c00)}
+.d-fill.bad{background:linear-gradient(90deg,#ef5350,#e53935)}
+.d-pct{flex:none;width:48px;text-align:right;font-weight:bold}
+.d-pct.good{color:#43a047}
+.d-pct.mid{color:#fb8c00}
+.d-pct.bad{color:#e53935}
+.d-empty{flex:none;width:110px;text-align:right;font-size:12px;color:#78909c}
+.day-body{border-top:1px dashed #eceff1;padding:8px 14px 12px}
+.lunch-sub{font-size:13px;color:#8d6e63;font-weight:600;border-top:1px dashed #eceff1;margin-top:8px;padding-top:8px}
+.lunch-note{font-size:12px;color:#bcaaa4;font-weight:normal;margin-left:8px}
+.slot{display:flex;flex-wrap:wrap;align-items:center;gap:10px;font-size:13px;padding:2px 0}
+.slot .time{flex:none;width:96px;color:#607d8b}
+.dot.on{color:#26c6da}
+.dot.off{color:#ffab91}
+.slot .cnt{flex:none;width:44px;color:#90a4ae}
+.slot .free{font-size:12px;color:#b0bec5;overflow-wrap:anywhere}
+)CSS";
+
+}  // namespace sorune

@@ -1,0 +1,41 @@
+// The vacancy dashboard of the result page: treatment slots as stock to be
+// sold — the period's fill rate, the days with most free capacity, and one
+// collapsible card per day listing the slots that still have room.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "check/patrol.h"
+#include "settings/sorune_settings.h"
+
+namespace sorune {
+
+// Slot-unit sums of one day: outside the lunch window, then inside it.
+// A slot's bookings count no further than its capacity.
+struct DaySummary {
+  long long cap = 0;
+  long long book = 0;
+  long long lunch_cap = 0;
+  long long lunch_book = 0;
+  bool operator==(const DaySummary&) const = default;
+};
+
+// The whole dashboard section; the empty text when `stats` is null or empty.
+// `settings` gives the lunch window text; null means the program-wide S().
+std::string _dashboard(const DayStats* stats, const Settings* settings = nullptr);
+
+DaySummary _day_summary(const std::vector<SlotStat>& slots);
+
+// "good" from FILL_GOOD percent, "mid" from FILL_MID, else "bad"; the
+// unrounded rate decides.
+std::string _fill_cls(double pct);
+
+// The markup of one slot: time span, booked and free dots, count, and the
+// bookable free chairs.
+std::string _slot_row(const SlotStat& s);
+
+// The dashboard's rules of the result page's style sheet.
+extern const std::string_view DASHBOARD_CSS;
+
+}  // namespace sorune

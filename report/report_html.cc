@@ -1,0 +1,250 @@
+#include "report/report_html.h"
+
+#include <algorithm>
+#include <ctime>
+#include <set>
+
+#include "common/text.h"
+#include "report/dashboard.h"
+#include "report/page_helpers.h"
+
+namespace sorune {
+
+namespace {
+
+const std::string_view REPORT_CSS = R"CSS(
+*,*::before,*::after{box-sizing:border-box}
+html,body{margin:0}
+body{font-family:"Segoe UI","Yu Gothic UI","Hiragino Sans",sans-serif;color:#37474f;background:linear-gradient(160deg,#e0f7fa,#fff3e0);min-height:100vh}
+.wrap{max-width:900px;margin:0 auto;padding:20px 12px 40px}
+header{background:linear-gradient(135deg,#26c6da,#66bb6a);color:#fff;border-radius:20px;box-shadow:0 8px 24px rgba(38,198,218,.35);padding:18px 22px}
+header h1{font-size:26px;margin:0 0 10px}
+.chips{display:flex;flex-wrap:wrap;gap:8px}
+.chip{background:rgba(255,255,255,.25);border-radius:999px;padding:3px 12px;font-size:13px}
+.banner{display:flex;align-items:center;gap:22px;border-radius:20px;box-shadow:0 4px 14px rgba(0,0,0,.08);padding:16px 20px;margin:18px 0}
+.banner-txt{flex:1;min-width:0;text-align:center;overflow-wrap:anywhere}
+.banner .big{font-size:26px;font-weight:bold}
+.banner.perfect{background:linear-gradient(135deg,#fff9c4,#c8e6c9);color:#2e7d32}
+.banner.good{background:linear-gradient(135deg,#e1f5fe,#fff9c4);color:#0277bd}
+.banner.alert{background:linear-gradient(135deg,#ffebee,#fff3e0);color:#c62828}
+img.sorune{flex-shrink:0;width:112px;height:112px;border-radius:50%;object-fit:cover;object-position:top;border:4px solid rgba(255,255,255,.8);box-shadow:0 4px 12px rgba(0,0,0,.15)}
+.counts{display:flex;gap:10px;margin:0 0 18px}
+.count{flex:1 1 0;min-width:0;background:#fff;border-radius:16px;text-align:center;padding:12px 4px;box-shadow:0 2px 8px rgba(0,0,0,.05)}
+.count .n{font-size:26px;font-weight:bold}
+.count.err .n{color:#e53935}
+.count.warn .n{color:#fb8c00}
+.count.note .n{color:#8e24aa}
+.count .t{font-size:12px;color:#777}
+.card{background:#fff;border-radius:16px;border-left:8px solid #ccc;padding:12px 16px;margin:0 0 12px;box-shadow:0 2px 8px rgba(0,0,0,.05)}
+.card.err{border-left-color:#e53935}
+.card.warn{border-left-color:#fb8c00}
+.card.note{border-left-color:#8e24aa}
+.card-head{display:flex;flex-wrap:wrap;align-items:center;gap:8px;margin-bottom:6px}
+.card-head .emoji{font-size:22px;line-height:1}
+.card-head .cat{font-weight:bold;overflow-wrap:anywhere}
+.card-head .date{background:#eceff1;color:#546e7a;font-size:12px;border-radius:999px;padding:2px 10px}
+.lv{margin-left:auto;color:#fff;font-size:12px;border-radius:999px;padding:2px 10px;background:#ccc}
+.lv-err{background:#e53935}
+.lv-warn{background:#fb8c00}
+.lv-note{background:#8e24aa}
+.card-body{color:#37474f;line-height:1.7;overflow-wrap:anywhere}
+.nocard{text-align:center;color:#78909c;padding:18px}
+h2{font-size:19px;color:#00695c;margin:28px 0 12px}
+h2 .sub{font-size:12px;color:#80cbc4;font-weight:normal}
+details.info{background:#fff;border-radius:14px;overflow:hidden;margin:0 0 10px;box-shadow:0 2px 8px rgba(0,0,0,.05)}
+details.info>summary{display:flex;align-items:center;gap:8px;font-weight:600;color:#37474f;cursor:pointer;list-style:none;padding:12px 16px;overflow-wrap:anywhere}
+details.info>summary::-webkit-details-marker{display:none}
+.badge{flex:none;margin-left:auto;background:#eceff1;color:#546e7a;font-size:12px;border-radius:999px;padding:1px 9px}
+.info-body{border-top:1px dashed #eceff1;padding:6px 16px 12px}
+.line{font-size:13px;color:#455a64;overflow-wrap:anywhere}
+footer{text-align:center;color:#90a4ae;font-size:12px;margin:32px 0 0;overflow-wrap:anywhere}
+a.qa-link{display:inline-block;background:#fff;color:#00695c;font-size:13px;font-weight:600;text-decoration:none;border-radius:999px;padding:8px 18px;margin-bottom:10px;box-shadow:0 2px 8px rgba(0,0,0,.06)}
+a.qa-link:hover{background:#e0f7fa}
+)CSS";
+
+// Local time of rendering, as 2026-07-04 08:05.
+std::string now_text() {
+  std::time_t t = std::time(nullptr);
+  char buf[32] = "";
+  if (const std::tm* tm = std::localtime(&t)) std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", tm);
+  return buf;
+}
+
+std::string period_text(const std::vector<AppointmentRecord>& recs) {
+  std::set<std::string> days;  // ascending text order
+  for (const AppointmentRecord& r : recs) days.insert(r.date());
+  if (days.empty()) return "—";
+  std::string out = day_label(*days.begin());
+  if (days.size() > 1) out += " 〜 " + day_label(*days.rbegin());
+  return out;
+}
+
+std::string banner(int n_err, int n_rest) {
+  if (n_err == 0 && n_rest == 0) {
+    return "<div class=\"banner perfect\">" + sorune_img("perfect") +
+           "<div class=\"banner-txt\"><div class=\"big\">🎉 予約ミスなし！</div>"
+           "<div>あとは空き枠チェック。下のダッシュボードへ！🦷✨</div></div></div>\n";
+  }
+  if (n_err == 0) {
+    return "<div class=\"banner good\">" + sorune_img("normal") +
+           "<div class=\"banner-txt\"><div class=\"big\">😊 エラーはゼロ！</div><div>確認しておきたい項目が " +
+           std::to_string(n_rest) + " 件あります。</div></div></div>\n";
+  }
+  return "<div class=\"banner alert\">" + sorune_img("alert") + "<div class=\"banner-txt\"><div class=\"big\">🔍 発見！ " +
+         std::to_string(n_err) + " 件</div><div>修正が必要な予約がありそうです。カードをチェック！</div></div></div>\n";
+}
+
+std::string card(const Issue& issue) {
+  auto emoji = CAT_EMOJI().find(issue.category);
+  const std::string cls = _level_cls(issue.level);
+  // The engine starts every message with the day's 予約日: show it as a badge.
+  static const text::Regex date_head("(?s)(令和[\\d.]+)\\s*(.*)");
+  std::string badge, body = issue.message;
+  if (auto m = date_head.match_start(issue.message)) {
+    badge = "<span class=\"date\">" + esc(day_label(m->str(1))) + "</span>";
+    body = m->str(2);
+  }
+  std::string body_html;
+  for (char c : esc(body)) {
+    if (c == '\n') {
+      body_html += "<br>";
+    } else {
+      body_html += c;
+    }
+  }
+  return "<div class=\"card " + cls + "\"><div class=\"card-head\"><span class=\"emoji\">" +
+         (emoji != CAT_EMOJI().end() ? emoji->second : std::string("🔔")) + "</span><span class=\"cat\">" +
+         esc(issue.category) + "</span>" + badge + "<span class=\"lv lv-" + cls + "\">" + esc(issue.level) +
+         "</span></div><div class=\"card-body\">" + body_html + "</div></div>\n";
+}
+
+std::string count_box(const char* cls, int n, const char* label) {
+  return std::string("<div class=\"count ") + cls + "\"><div class=\"n\">" + std::to_string(n) + "</div><div class=\"t\">" +
+         label + "</div></div>";
+}
+
+}  // namespace
+
+const std::map<std::string, std::string>& CAT_EMOJI() {
+  static const std::map<std::string, std::string> table = {
+      {"患者二重予約", "👥"},
+      {"患者同日複数予約", "🗑️"},
+      {"チェア相乗り", "🪑"},
+      {"治療予約数", "🚨"},
+      {"カウンセリング数", "🚨"},
+      {"担当が休み", "🏖️"},
+      {"担当が勤務時間外", "⏰"},
+      {"担当者ダブルブッキング", "🙋"},
+      {"休診日に予約", "🚫"},
+      {"必須スタッフ欠勤", "📌"},
+      {"担当者未設定", "❓"},
+      {"処置未設定", "❓"},
+      {"診療時間外", "🌙"},
+      {"時間異常", "⏰"},
+      {"要注意患者", "⚠️"},
+      {"人手不足の時間帯", "🆘"},
+      {"日付読み取り不確か", "❗"},
+      {"予約間のバッファ不足", "🧹"},
+      {"処置時間の不一致", "📏"},
+      {"処置とチェアの不一致", "🚧"},
+      {"処置と担当の不一致", "👤"},
+  };
+  return table;
+}
+
+int _level_rank(std::string_view level) {
+  if (level == "エラー") return 0;
+  if (level == "警告") return 1;
+  if (level == "注意") return 2;
+  return 9;
+}
+
+std::string _level_cls(std::string_view level) {
+  if (level == "エラー") return "err";
+  if (level == "警告") return "warn";
+  return "note";
+}
+
+std::string _info_block(std::string_view title, const std::vector<std::string>& lines) {
+  static const text::Regex date_run("令和[\\d.]+");
+  std::string shown;
+  std::size_t pos = 0;
+  for (const text::Match& m : date_run.find_all(title)) {
+    shown.append(title.substr(pos, m.begin() - pos));
+    shown += day_label(m.str());
+    pos = m.end();
+  }
+  shown.append(title.substr(pos));
+
+  std::string emoji = "ℹ️";
+  for (const auto& [word, mark] : {std::pair<const char*, const char*>{"初診連携", "🤝"},
+                                   {"飛び地", "🧩"},
+                                   {"相乗り", "🪑"},
+                                   {"特殊枠", "🚑"}}) {
+    if (shown.find(word) != std::string::npos) {
+      emoji = mark;
+      break;
+    }
+  }
+
+  std::string body;
+  for (const std::string& line : lines) body += "<div class=\"line\">" + esc(text::trim(line)) + "</div>";
+  return "<details class=\"info\"><summary>" + emoji + " " + esc(shown) + "<span class=\"badge\">" +
+         std::to_string(lines.size()) + "</span></summary><div class=\"info-body\">" + body + "</div></details>\n";
+}
+
+std::string render_html(const std::vector<AppointmentRecord>& recs, const std::vector<Issue>& issues,
+                        const std::vector<InfoBlock>& infos, const ShiftSchedule* shift, const DayStats* stats,
+                        std::string_view src_yoyaku, std::string_view src_shift, bool auto_run,
+                        const Settings* settings) {
+  const Settings& st = settings ? *settings : S();
+  const std::string period = period_text(recs);
+
+  int n_err = 0, n_warn = 0, n_note = 0;
+  for (const Issue& i : issues) {
+    if (i.level == "エラー") ++n_err;
+    if (i.level == "警告") ++n_warn;
+    if (i.level == "注意") ++n_note;
+  }
+
+  std::vector<const Issue*> sorted;
+  for (const Issue& i : issues) sorted.push_back(&i);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const Issue* a, const Issue* b) { return _level_rank(a->level) < _level_rank(b->level); });
+
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n<title>🦷 ミオラ " +
+      esc(period) + "</title>\n<style>" + std::string(REPORT_CSS) + std::string(DASHBOARD_CSS) +
+      "</style>\n</head>\n<body>\n<div class=\"wrap\">\n";
+
+  out += "<header><h1>🦷 ミオラ結果</h1><div class=\"chips\"><span class=\"chip\">📅 " + esc(period) +
+         "</span><span class=\"chip\">🗂️ 予約 " + std::to_string(recs.size()) + "件</span><span class=\"chip\">📋 シフト表: " +
+         (shift && !shift->empty() ? "あり" : "なし") + "</span><span class=\"chip\">🕐 " + now_text() + " " +
+         (auto_run ? "（自動実行）" : "") + "</span></div></header>\n";
+
+  out += banner(n_err, n_warn + n_note);
+  out += "<div class=\"counts\">" + count_box("err", n_err, "エラー（要修正）") + count_box("warn", n_warn, "警告（要確認）") +
+         count_box("note", n_note, "注意（参考）") + "</div>\n";
+
+  if (sorted.empty()) out += "<div class=\"nocard\">問題カードはありません 🎈</div>\n";
+  for (const Issue* i : sorted) out += card(*i);
+
+  out += _dashboard(stats, &st);
+
+  out += "<h2>📎 参考情報（正常な運用など）</h2>\n";
+  for (const InfoBlock& b : infos) {
+    // The dashboard already shows the per-day free slots; isolated gaps stay.
+    bool free_slots = b.title.find("空き枠") != std::string::npos;
+    if (!free_slots || b.title.find("飛び地") != std::string::npos) out += _info_block(b.title, b.lines);
+  }
+
+  std::string shift_name = esc(src_shift);
+  out += "<footer><a class=\"qa-link\" href=\"ソルネちゃんのQ&amp;A.html\">🦷 わからないことは「ソルネちゃんのQ&amp;A」へ</a><div>" +
+         esc(st.clinic_name) + " ミオラ ｜ 予約一覧: " + esc(src_yoyaku) + " ｜ シフト表: " +
+         (shift_name.empty() ? "なし" : shift_name) + "</div></footer>\n";
+  out += "</div>\n</body>\n</html>\n";
+  return out;
+}
+
+}  // namespace sorune

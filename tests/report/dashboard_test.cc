@@ -1,0 +1,194 @@
+#include "report/dashboard.h"
+
+#include <gtest/gtest.h>
+
+#include "report/page_helpers.h"
+#include "tests/report/html_probe.h"
+
+namespace sorune {
+namespace {
+
+using probe::count;
+using probe::has;
+using probe::inner;
+using probe::inner_all;
+
+const std::vector<std::string> kChairs = {"DH1", "DH2", "DH3", "DH4", "DH5", "DH6", "DH7", "Dr1"};
+
+SlotStat slot(int t, int book, int cap, bool lunch = false, std::vector<std::string> free = kChairs) {
+  return {t, book, cap, std::move(free), lunch};
+}
+
+// A day whose only non-lunch slots book `book` of `cap`, in one slot each of
+// capacity `per_slot`.
+std::vector<SlotStat> day_with(int cap, int book) {
+  std::vector<SlotStat> out;
+  for (int t = 540; cap > 0; t += 15) {
+    int c = std::min(cap, 8), b = std::min(book, c);
+    out.push_back(slot(t, b, c));
+    cap -= c;
+    book -= b;
+  }
+  return out;
+}
+
+Settings defaults() { return Settings(DEFAULTS()); }
+
+struct DayCard {
+  std::string cls, date, width, pct, empty, body;
+};
+
+std::vector<DayCard> cards_of(const std::string& html) {
+  std::vector<DayCard> out;
+  for (const std::string cls : {"good", "mid", "bad"}) {
+    for (const std::string& el : inner_all(html, "<details class=\"day " + cls + "\">")) {
+      std::string bar = inner(el, "<span class=\"d-bar\">");
+      std::size_t w = bar.find("width:");
+      out.push_back({cls, inner(el, "<span class=\"d-date\">"), w == std::string::npos ? "" : bar.substr(w + 6, bar.find('"', w) - w - 6),
+                     inner(el, "<span class=\"d-pct " + cls + "\">"), inner(el, "<span class=\"d-empty\">"),
+                     inner(el, "<div class=\"day-body\">")});
+    }
+  }
+  std::sort(out.begin(), out.end(), [](const DayCard& a, const DayCard& b) { return a.date < b.date; });
+  return out;
+}
+
+TEST(DashboardTest, DaySummaryCapsOverbookingAndSplitsLunch) {
+  std::vector<SlotStat> slots = {slot(540, 8, 8), slot(555, 5, 8), slot(570, 10, 8), slot(690, 3, 6, true),
+                                 slot(705, 9, 6, true)};
+  EXPECT_EQ(_day_summary(slots), (DaySummary{24, 21, 12, 9}));
+  EXPECT_EQ(_day_summary({}), (DaySummary{0, 0, 0, 0}));
+}
+
+TEST(DashboardTest, FillClassBoundaries) {
+  const std::pair<double, std::string> cases[] = {
+      {100, "good"}, {90, "good"}, {89.999, "mid"}, {75, "mid"}, {74.99, "bad"}, {0, "bad"}};
+  for (const auto& [pct, cls] : cases) EXPECT_EQ(_fill_cls(pct), cls) << pct;
+}
+
+TEST(DashboardTest, SlotRowDotsCountAndBookableChairs) {
+  EXPECT_EQ(_slot_row(slot(555, 5, 8, false, {"DH2", "DH3", "DH4"})),
+            "<div class=\"slot\"><span class=\"time\">09:15〜09:30</span><span class=\"dots\">"
+                "<span class=\"dot on\">●</span><span class=\"dot on\">●</span><span class=\"dot on\">●</span>"
+                "<span class=\"dot on\">●</span><span class=\"dot on\">●</span><span class=\"dot off\">●</span>"
+                "<span class=\"dot off\">●</span><span class=\"dot off\">●</span></span><span class=\"cnt\">5/8</span>"
+                "<span class=\"free\">空き: DH2, DH3, DH4</span></div>\n");
+  // Four chairs physically free but two bookable: only the first two are offered.
+  std::string row = _slot_row(slot(600, 2, 4, false, {"DH4", "DH5", "Dr1", "Dr2"}));
+  EXPECT_EQ(inner(row, "<span class=\"free\">"), "空き: DH4, DH5");
+  // Over capacity: all dots booked, none free, no chair list.
+  row = _slot_row(slot(600, 10, 8));
+  EXPECT_EQ(count(row, "dot on"), 8u);
+  EXPECT_EQ(count(row, "dot off"), 0u);
+  EXPECT_EQ(inner(row, "<span class=\"cnt\">"), "10/8");
+  EXPECT_FALSE(has(row, "class=\"free\""));
+  // Chair names are data: escaped.
+  EXPECT_EQ(inner(_slot_row(slot(600, 0, 1, false, {"<DH&1>"})), "<span class=\"free\">"), "空き: &lt;DH&amp;1&gt;");
+}
+
+TEST(DashboardTest, DayCardFiguresAndRows) {
+  Settings s = defaults();
+  DayStats stats = {{"令和8.07.04", {slot(540, 8, 8), slot(555, 5, 8)}}};
+  std::string html = _dashboard(&stats, &s);
+  auto cards = cards_of(html);
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_EQ(cards[0].cls, "mid");  // 13 of 16 = 81.25 %
+  EXPECT_EQ(cards[0].date, "7/4（土）");
+  EXPECT_EQ(cards[0].width, "81%");
+  EXPECT_EQ(cards[0].pct, "81%");
+  EXPECT_EQ(cards[0].empty, "空き 0.75時間");
+  EXPECT_EQ(count(cards[0].body, "<div class=\"slot\">"), 1u);
+  EXPECT_EQ(inner(cards[0].body, "<span class=\"cnt\">"), "5/8");
+  EXPECT_FALSE(has(html, "<details class=\"day mid\" open"));
+  // The period: 81.25 shown with one decimal, rounded half to even.
+  EXPECT_EQ(inner(html, "<div class=\"fill-pct\">"), "81.2<span class=\"pct-unit\">%</span>");
+  EXPECT_TRUE(has(html, "<div class=\"fillbox mid\">"));
+  EXPECT_EQ(inner_all(inner(html, "<div class=\"fill-detail\">"), "<b>"),
+            (std::vector<std::string>{"3.25時間", "0.75時間"}));
+  EXPECT_TRUE(has(html, "<div>🪑 埋まっている枠: <b>3.25時間</b></div><div>🕳️ 空いている枠（売れ残り）: <b>0.75時間</b></div>"));
+  EXPECT_TRUE(has(html, sorune_img("fly", "sorune sorune-fill")));
+  EXPECT_EQ(inner(html, "<div class=\"fill-label\">"), "期間全体の予約埋まり率");
+  EXPECT_EQ(html.rfind("<h2>🈳 空き枠ダッシュボード <span class=\"sub\">〜 予約枠は医院の在庫。売れ残りゼロを目指そう！〜</span></h2>", 0), 0u);
+}
+
+TEST(DashboardTest, PercentagesRoundHalfToEven) {
+  Settings s = defaults();
+  // 62.5 -> 62, 87.5 -> 88, 89.6 -> 90 (still mid: the unrounded rate decides), 0.5 -> 0.
+  DayStats stats = {{"令和8.07.01", day_with(8, 5)},
+                    {"令和8.07.02", day_with(8, 7)},
+                    {"令和8.07.03", day_with(125, 112)},
+                    {"令和8.07.06", day_with(200, 1)}};
+  auto cards = cards_of(_dashboard(&stats, &s));
+  ASSERT_EQ(cards.size(), 4u);
+  EXPECT_EQ(cards[0].pct, "62%");
+  EXPECT_EQ(cards[0].cls, "bad");
+  EXPECT_EQ(cards[1].pct, "88%");
+  EXPECT_EQ(cards[1].width, "88%");
+  EXPECT_EQ(cards[1].cls, "mid");
+  EXPECT_EQ(cards[2].pct, "90%");
+  EXPECT_EQ(cards[2].cls, "mid");
+  EXPECT_EQ(cards[3].pct, "0%");
+  // Period: 125 of 341 = 36.656... -> 36.7.
+  EXPECT_EQ(inner(_dashboard(&stats, &s), "<div class=\"fill-pct\">"), "36.7<span class=\"pct-unit\">%</span>");
+}
+
+TEST(DashboardTest, SoldOutDayWithLunchVacancies) {
+  Settings s = defaults();
+  DayStats stats = {{"令和8.07.04", {slot(540, 8, 8), slot(690, 6, 8, true, {"DH7", "Dr1", "Dr2"}), slot(705, 8, 8, true)}}};
+  auto cards = cards_of(_dashboard(&stats, &s));
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_EQ(cards[0].cls, "good");
+  EXPECT_EQ(cards[0].pct, "100%");
+  EXPECT_EQ(cards[0].empty, "満枠✨");
+  const std::string& body = cards[0].body;
+  EXPECT_EQ(body.rfind("<div class=\"line\">空き枠なし！完売です 🎉</div><div class=\"lunch-sub\">"
+                       "🍱 昼休み帯 11:30〜14:30（交代休憩のため参考）<span class=\"lunch-note\">空き 0.5時間</span></div>",
+                       0),
+            0u);
+  ASSERT_EQ(count(body, "<div class=\"slot\">"), 1u);
+  EXPECT_EQ(inner(body, "<span class=\"time\">"), "11:30〜11:45");
+  EXPECT_EQ(inner(body, "<span class=\"free\">"), "空き: DH7, Dr1");
+}
+
+TEST(DashboardTest, DaysWithMostFreeCapacity) {
+  Settings s = defaults();
+  // Empty 12, 12, 8 and 20 units.
+  DayStats stats = {{"令和8.07.01", day_with(16, 4)},
+                    {"令和8.07.02", day_with(16, 4)},
+                    {"令和8.07.03", day_with(16, 8)},
+                    {"令和8.07.06", day_with(32, 12)}};
+  EXPECT_EQ(inner(_dashboard(&stats, &s), "<div class=\"worst\">"),
+            "🚩 空きが多い日: <b>7/6（月）</b> 5時間（38%）　<b>7/1（水）</b> 3時間（25%）　<b>7/2（木）</b> 3時間（25%）");
+
+  DayStats one = {{"令和8.07.01", day_with(8, 8)}, {"令和8.07.02", day_with(8, 6)}};
+  EXPECT_EQ(inner(_dashboard(&one, &s), "<div class=\"worst\">"), "🚩 空きが多い日: <b>7/2（木）</b> 0.5時間（75%）");
+
+  DayStats full = {{"令和8.07.01", day_with(8, 8)}, {"令和8.07.02", {}}};
+  std::string html = _dashboard(&full, &s);
+  EXPECT_FALSE(has(html, "class=\"worst\""));
+  // A day without any capacity counts as full.
+  EXPECT_EQ(count(html, "<details class=\"day good\">"), 2u);
+}
+
+TEST(DashboardTest, NoCapacityAtAllIsAFullPeriod) {
+  Settings s = defaults();
+  DayStats stats = {{"令和8.07.04", {slot(540, 0, 0)}}, {"不明な日<1>", {}}};
+  std::string html = _dashboard(&stats, &s);
+  EXPECT_EQ(inner(html, "<div class=\"fill-pct\">"), "100.0<span class=\"pct-unit\">%</span>");
+  EXPECT_TRUE(has(html, "<div class=\"fillbox good\">"));
+  std::string party = sorune_img("party", "sorune sorune-fill");
+  ASSERT_FALSE(party.empty());
+  EXPECT_TRUE(has(html, party));
+  // A key that is no Reiwa date shows its own text, escaped.
+  EXPECT_TRUE(has(html, "<span class=\"d-date\">不明な日&lt;1&gt;</span>"));
+}
+
+TEST(DashboardTest, NoStatisticsNoSection) {
+  Settings s = defaults();
+  DayStats empty;
+  EXPECT_EQ(_dashboard(nullptr, &s), "");
+  EXPECT_EQ(_dashboard(&empty, &s), "");
+}
+
+}  // namespace
+}  // namespace sorune

@@ -1,0 +1,69 @@
+#include "report/error_page.h"
+
+#include <gtest/gtest.h>
+
+#include "report/page_helpers.h"
+#include "tests/report/html_probe.h"
+
+namespace sorune {
+namespace {
+
+using probe::has;
+using probe::inner;
+using probe::inner_all;
+
+TEST(ErrorPageTest, FixedTextsInOrder) {
+  std::string html = render_error_html("予約.csv", "trace\n", "/home/u/Desktop/sorune_取込/エラー");
+  EXPECT_EQ(html.rfind("<!doctype html>\n<html lang=\"ja\">", 0), 0u);
+  EXPECT_TRUE(has(html, "<meta charset=\"utf-8\">"));
+  EXPECT_TRUE(has(html, "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"));
+  EXPECT_EQ(inner(html, "<title>"), "sorune ｜ 読み取れませんでした");
+
+  std::string head = inner(html, "<div class=\"head\">");
+  std::string sad = sorune_img("sad");
+  ASSERT_FALSE(sad.empty());
+  EXPECT_EQ(head, sad + "<div class=\"t\">読み取れませんでした</div><div class=\"f\">予約.csv</div>");
+
+  EXPECT_EQ(inner_all(html, "<h2>"), (std::vector<std::string>{"よくある原因は、この3つです", "してほしいこと"}));
+  auto cards = inner_all(html, "<div class=\"card\">");
+  ASSERT_EQ(cards.size(), 4u);
+  EXPECT_EQ(cards[0],
+            "<b>① 予約システムの書き出し形式が、まだsoruneに登録されていない</b><br>"
+            "はじめて使う形式のファイルだと、読み方が分からず止まります。<br>→ いちばん多い原因です。下の「してほしいこと」の②へ。");
+  EXPECT_EQ(cards[1],
+            "<b>② ファイルが途中までしか保存されていない</b><br>書き出しの途中でコピーされた場合など。もう一度書き出すと直ることがあります。");
+  EXPECT_EQ(cards[2], "<b>③ 予約一覧ではないファイルが入っていた</b><br>別の書類のCSV・PDFが、まちがってフォルダに入っていませんか？");
+  EXPECT_EQ(inner_all(cards[3], "<li>"),
+            (std::vector<std::string>{
+                "<b>もう一度、予約一覧を書き出して入れ直してみてください。</b><br>これで直ることがよくあります。",
+                "それでも同じなら、<b>このファイルを添えてご連絡ください。</b><br>読み方を追加すれば使えるようになります（設定を追加するだけです）。"}));
+  EXPECT_TRUE(has(cards[3], "</ol><b>読み取れなかったファイルの場所</b>（「エラー」フォルダに移してあります）<div class=\"path\">"
+                            "/home/u/Desktop/sorune_取込/エラー</div>"));
+  EXPECT_EQ(inner(html, "<div class=\"ok\">"),
+            "🦷 予約データが壊れたり、消えたりはしていません。安心してください。<br>"
+            "このファイルは読み飛ばしただけなので、次のファイルからは通常どおり動きます。");
+}
+
+TEST(ErrorPageTest, DetailFoldedLastAndEscaped) {
+  std::string trace = "\nwhile reading a<b>.csv\nReadError: 1 & 2 'x' \"y\"\n";
+  std::string html = render_error_html("a&b<1>.csv", trace, "C:\\Users\\<x>");
+  EXPECT_EQ(inner(html, "<div class=\"f\">"), "a&amp;b&lt;1&gt;.csv");
+  EXPECT_EQ(inner(html, "<div class=\"path\">"), "C:\\Users\\&lt;x&gt;");
+  std::string wrap = inner(html, "<div class=\"wrap\">");
+  const std::string tech =
+      "<details class=\"tech\"><summary>くわしい情報（お問い合わせのときに使います）</summary><pre>\n"
+      "\nwhile reading a&lt;b&gt;.csv\nReadError: 1 &amp; 2 &#x27;x&#x27; &quot;y&quot;\n</pre></details>\n";
+  ASSERT_GE(wrap.size(), tech.size());
+  EXPECT_EQ(wrap.substr(wrap.size() - tech.size()), tech);  // the last element of the column
+  EXPECT_FALSE(has(html, "<details class=\"tech\" open"));
+}
+
+TEST(ErrorPageTest, EmptyDetailAndInboxLeaveTheirBoxesOut) {
+  std::string html = render_error_html("x.pdf");
+  EXPECT_FALSE(has(html, "<details"));
+  EXPECT_FALSE(has(html, "class=\"path\""));
+  EXPECT_TRUE(has(html, "<b>読み取れなかったファイルの場所</b>（「エラー」フォルダに移してあります）</div>"));
+}
+
+}  // namespace
+}  // namespace sorune

@@ -1,0 +1,110 @@
+#include "report/page_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include "common/base64.h"
+#include "common/files.h"
+#include "report/page_file.h"
+#include "tests/shell/scoped_env.h"
+
+namespace sorune {
+namespace {
+
+TEST(Base64Test, Rfc4648Vectors) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},          {"f", "Zg=="},         {"fo", "Zm8="},          {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+      // Every bit set, and bytes above 0x7f: the last two alphabet letters and no sign trouble.
+      {std::string("\xff\xfe\xfd\xfb", 4), "//79+w=="},
+      {std::string("\0\0\0", 3), "AAAA"},
+  };
+  for (const auto& [bytes, expected] : cases) EXPECT_EQ(base64::encode(bytes), expected) << expected;
+}
+
+TEST(Base64Test, LongInputHasNoLineBreaks) {
+  std::string out = base64::encode(std::string(3000, 'x'));
+  EXPECT_EQ(out.size(), 4000u);
+  EXPECT_EQ(out.find('\n'), std::string::npos);
+}
+
+TEST(EscTest, MarkupCharactersAndNumbers) {
+  EXPECT_EQ(esc("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e&#x27;f");
+  EXPECT_EQ(esc("&lt;"), "&amp;lt;");  // & first, so nothing is escaped twice
+  EXPECT_EQ(esc("行1\n行2　ソルネ"), "行1\n行2　ソルネ");
+  EXPECT_EQ(esc(12), "12");
+  EXPECT_EQ(esc(-3LL), "-3");
+}
+
+TEST(DayLabelTest, ReiwaDatesBecomeMonthDayWeekday) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"令和8.07.04", "7/4（土）"},
+      {"令和8.12.31", "12/31（木）"},
+      {"令和8.07.04(土)", "7/4（土）"},
+      {"令和７.１.５ 特殊枠", "1/5（日）"},  // full-width digits are digits
+      {"令和6.02.29", "2/29（木）"},        // leap day
+      {"令和8.02.30", "令和8.02.30"},       // no such day: unchanged
+      {"令和8.13.01", "令和8.13.01"},
+      {"令和99999999999999999999.1.1", "令和99999999999999999999.1.1"},
+      {"—", "—"},
+      {"2026-07-04", "2026-07-04"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(day_label(in), out) << in;
+}
+
+TEST(ReiwaToDateTest, FindsTheFirstDateAnywhere) {
+  using namespace std::chrono;
+  EXPECT_EQ(reiwa_to_date("令和7.1.5 特殊枠"), year_month_day(year(2025), month(1), day(5)));
+  EXPECT_EQ(reiwa_to_date("受付 令和8.07.04 と 令和8.07.05"), year_month_day(year(2026), month(7), day(4)));
+  EXPECT_FALSE(reiwa_to_date("令和8年7月4日"));
+  EXPECT_FALSE(reiwa_to_date("令和7.02.29"));
+  EXPECT_FALSE(reiwa_to_date(""));
+}
+
+TEST(NumberFormatTest, ClockTimesAndHours) {
+  const std::pair<int, std::string> times[] = {{0, "00:00"}, {540, "09:00"}, {615, "10:15"}, {1005, "16:45"}, {1500, "25:00"}};
+  for (const auto& [mins, text] : times) EXPECT_EQ(fmt_min(mins), text);
+
+  // printf %g: six significant digits, no trailing zeros or point.
+  const std::pair<long long, std::string> hours[] = {{0, "0時間"},     {1, "0.25時間"},  {2, "0.5時間"},
+                                                     {3, "0.75時間"},  {4, "1時間"},     {36, "9時間"},
+                                                     {37, "9.25時間"}, {400000, "100000時間"}, {4000000, "1e+06時間"}};
+  for (const auto& [units, text] : hours) EXPECT_EQ(hours_txt(units), text);
+}
+
+TEST(SoruneImgTest, EmbedsThePictureAsJpegDataUri) {
+  test_util::TempDir dir;
+  files::write_all(dir.sub("ソルネちゃん（怒りバージョン）.jpg"), "foobar");
+  EXPECT_EQ(sorune_img_from(dir.str(), "angry"),
+            "<img class=\"sorune\" src=\"data:image/jpeg;base64,Zm9vYmFy\" alt=\"ソルネちゃん\">");
+  EXPECT_EQ(sorune_img_from(dir.str(), "angry", "sorune sorune-fill"),
+            "<img class=\"sorune sorune-fill\" src=\"data:image/jpeg;base64,Zm9vYmFy\" alt=\"ソルネちゃん\">");
+}
+
+TEST(SoruneImgTest, UnknownKindOrMissingPictureGivesNothing) {
+  test_util::TempDir dir;
+  files::write_all(dir.sub("ソルネちゃん（怒りバージョン）.jpg"), "x");
+  EXPECT_EQ(sorune_img_from(dir.str(), "grumpy"), "");
+  EXPECT_EQ(sorune_img_from(dir.str(), "sad"), "");
+  EXPECT_EQ(sorune_img_from(dir.sub("nowhere"), "angry"), "");
+}
+
+// The table's names must be the names the pictures ship under, or pages
+// silently lose them.
+TEST(SoruneImgTest, EveryKindHasItsShippedPicture) {
+  EXPECT_EQ(files::file_name(ASSET_DIR()), "web");
+  EXPECT_EQ(SORUNE().size(), 9u);
+  for (const auto& [kind, name] : SORUNE()) {
+    EXPECT_TRUE(files::exists(files::join(ASSET_DIR(), name))) << kind << " " << name;
+    EXPECT_EQ(sorune_img(kind, "sorune sorune-fill").rfind("<img class=\"sorune sorune-fill\" src=\"data:image/jpeg;base64,/9j/", 0), 0u)
+        << kind;
+  }
+}
+
+TEST(PageFileTest, ByteOrderMarkAndPlatformLineEnds) {
+  EXPECT_EQ(page_bytes("<p>\nx</p>\n", false), "\xEF\xBB\xBF<p>\nx</p>\n");
+  EXPECT_EQ(page_bytes("<p>\nx\r\n</p>", true), "\xEF\xBB\xBF<p>\r\nx\r\n</p>");
+  EXPECT_EQ(page_bytes("", true), "\xEF\xBB\xBF");
+}
+
+}  // namespace
+}  // namespace sorune

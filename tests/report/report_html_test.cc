@@ -1,0 +1,223 @@
+#include "report/report_html.h"
+
+#include <gtest/gtest.h>
+
+#include "common/text.h"
+#include "report/dashboard.h"
+#include "report/page_helpers.h"
+#include "tests/report/html_probe.h"
+
+namespace sorune {
+namespace {
+
+using probe::has;
+using probe::inner;
+using probe::inner_all;
+
+AppointmentRecord on(const std::string& date) {
+  AppointmentRecord r;
+  r[Field::kDate] = date;
+  r[Field::kStart] = "9:00";
+  r[Field::kEnd] = "9:30";
+  return r;
+}
+
+Settings clinic(const std::string& name = "ほるたか歯科医院") {
+  Json m = DEFAULTS();
+  m["clinic_name"] = name;
+  return Settings(m);
+}
+
+// Findings of every level in engine order, hostile text included.
+std::vector<Issue> mixed_issues() {
+  return {
+      {"注意", "要注意患者", "令和8.07.01 9:00～9:30 <script>alert('x')</script>(1): 要注意フラグあり"},
+      {"要相談", "担当者ダブルブッキング", "令和8.07.01 田中 & 佐藤 \"重複\""},
+      {"警告", "人手不足の時間帯", "令和8.07.04 DH が足りません\n  10:00～10:15 DH 1人\n  10:15～10:30 DH 1人"},
+      {"エラー", "チェア相乗り", "令和8.07.04 [DH1] 山田(1) と 佐藤(2)"},
+      {"警告", "新しいカテゴリ", "日付で始まらない <b>メッセージ</b>"},
+      {"エラー", "時間異常", "令和8.07.31 山田(1): 10:00～9:30 終了が開始より前です"},
+      {"注意", "要注意患者", "令和8.07.31 9:00～9:30 鈴木(3): 要注意フラグあり"},
+  };
+}
+
+struct Card {
+  std::string cls, emoji, cat, date, level, body;
+};
+
+std::vector<Card> cards_of(const std::string& html) {
+  std::vector<Card> out;
+  static const text::Regex card_re("<div class=\"card ([a-z]+)\">");
+  for (const text::Match& m : card_re.find_all(html)) {
+    std::string el = html.substr(m.begin());
+    std::string head = inner(el, "<div class=\"card-head\">");
+    auto dates = inner_all(head, "<span class=\"date\">");
+    out.push_back({m.str(1), inner(head, "<span class=\"emoji\">"), inner(head, "<span class=\"cat\">"),
+                   dates.empty() ? "" : dates.front(), inner(head, "<span class=\"lv lv-" + m.str(1) + "\">"),
+                   inner(el, "<div class=\"card-body\">")});
+  }
+  return out;
+}
+
+TEST(RenderHtmlTest, CardsSortedStablyByLevelWithBadgesAndEscapedText) {
+  Settings s = clinic();
+  std::string html = render_html({on("令和8.07.01")}, mixed_issues(), {}, nullptr, nullptr, "", "", false, &s);
+  std::vector<Card> cards = cards_of(html);
+  ASSERT_EQ(cards.size(), 7u);
+  const std::vector<std::vector<std::string>> expected = {
+      {"err", "🪑", "チェア相乗り", "7/4（土）", "エラー", "[DH1] 山田(1) と 佐藤(2)"},
+      {"err", "⏰", "時間異常", "7/31（金）", "エラー", "山田(1): 10:00～9:30 終了が開始より前です"},
+      {"warn", "🆘", "人手不足の時間帯", "7/4（土）", "警告",
+       "DH が足りません<br>  10:00～10:15 DH 1人<br>  10:15～10:30 DH 1人"},
+      {"warn", "🔔", "新しいカテゴリ", "", "警告", "日付で始まらない &lt;b&gt;メッセージ&lt;/b&gt;"},
+      {"note", "⚠️", "要注意患者", "7/1（水）", "注意",
+       "9:00～9:30 &lt;script&gt;alert(&#x27;x&#x27;)&lt;/script&gt;(1): 要注意フラグあり"},
+      {"note", "⚠️", "要注意患者", "7/31（金）", "注意", "9:00～9:30 鈴木(3): 要注意フラグあり"},
+      {"note", "🙋", "担当者ダブルブッキング", "7/1（水）", "要相談", "田中 &amp; 佐藤 &quot;重複&quot;"},
+  };
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    const Card& c = cards[i];
+    EXPECT_EQ((std::vector<std::string>{c.cls, c.emoji, c.cat, c.date, c.level, c.body}), expected[i]) << "card " << i;
+  }
+  // A card without a date has no badge element at all.
+  EXPECT_EQ(probe::count(html, "<span class=\"date\">"), 6u);
+  EXPECT_FALSE(has(html, "<script"));
+  EXPECT_FALSE(has(html, "<b>メッセージ"));
+}
+
+TEST(RenderHtmlTest, CountersLeaveOtherLevelsOut) {
+  Settings s = clinic();
+  std::string html = render_html({}, mixed_issues(), {}, nullptr, nullptr, "", "", false, &s);
+  std::string counts = inner(html, "<div class=\"counts\">");
+  EXPECT_EQ(inner_all(counts, "<div class=\"n\">"), (std::vector<std::string>{"2", "2", "2"}));
+  EXPECT_EQ(inner_all(counts, "<div class=\"t\">"),
+            (std::vector<std::string>{"エラー（要修正）", "警告（要確認）", "注意（参考）"}));
+  EXPECT_TRUE(has(counts, "<div class=\"count err\">"));
+  EXPECT_LT(counts.find("count err"), counts.find("count warn"));
+  EXPECT_LT(counts.find("count warn"), counts.find("count note"));
+}
+
+TEST(RenderHtmlTest, BannerFollowsTheCounts) {
+  Settings s = clinic();
+  struct Case {
+    std::vector<Issue> issues;
+    std::string cls, big, line;
+  };
+  const Case cases[] = {
+      {{}, "perfect", "🎉 予約ミスなし！", "あとは空き枠チェック。下のダッシュボードへ！🦷✨"},
+      {{{"警告", "処置未設定", "令和8.07.04 a"}, {"注意", "要注意患者", "令和8.07.04 b"}, {"警告", "処置未設定", "令和8.07.04 c"}},
+       "good", "😊 エラーはゼロ！", "確認しておきたい項目が 3 件あります。"},
+      {{{"警告", "処置未設定", "令和8.07.04 a"}, {"エラー", "時間異常", "令和8.07.04 b"}, {"警告", "処置未設定", "令和8.07.04 c"}},
+       "alert", "🔍 発見！ 1 件", "修正が必要な予約がありそうです。カードをチェック！"},
+      // A level from the settings outside the three is counted nowhere, so it
+      // does not change the verdict.
+      {{{"要相談", "処置と担当の不一致", "令和8.07.04 d"}}, "perfect", "🎉 予約ミスなし！", "あとは空き枠チェック。下のダッシュボードへ！🦷✨"},
+  };
+  const std::map<std::string, std::string> picture = {{"perfect", "perfect"}, {"good", "normal"}, {"alert", "alert"}};
+  for (const Case& c : cases) {
+    std::string html = render_html({on("令和8.07.04")}, c.issues, {}, nullptr, nullptr, "", "", false, &s);
+    EXPECT_EQ(probe::count(html, "<div class=\"banner "), 1u);
+    std::string banner = inner(html, "<div class=\"banner " + c.cls + "\">");
+    EXPECT_EQ(banner.rfind(sorune_img(picture.at(c.cls)), 0), 0u) << c.cls;  // picture first
+    EXPECT_EQ(inner(banner, "<div class=\"big\">"), c.big);
+    EXPECT_TRUE(has(banner, "</div><div>" + c.line + "</div>")) << c.cls;
+  }
+}
+
+TEST(RenderHtmlTest, NoIssuesNoRecordsNoStats) {
+  Settings s = clinic();
+  std::string html = render_html({}, {}, {}, nullptr, nullptr, "", "", false, &s);
+  EXPECT_EQ(html.rfind("<!DOCTYPE html>\n<html lang=\"ja\">", 0), 0u);
+  EXPECT_TRUE(has(html, "<meta charset=\"utf-8\">"));
+  EXPECT_EQ(inner(html, "<title>"), "🦷 ミオラ —");
+  EXPECT_EQ(inner(html, "<h1>"), "🦷 ミオラ結果");
+  auto chips = inner_all(html, "<span class=\"chip\">");
+  ASSERT_EQ(chips.size(), 4u);
+  EXPECT_EQ(chips[0], "📅 —");
+  EXPECT_EQ(chips[1], "🗂️ 予約 0件");
+  EXPECT_EQ(chips[2], "📋 シフト表: なし");
+  EXPECT_TRUE(text::Regex("🕐 \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d ").full_match(chips[3])) << chips[3];
+  EXPECT_EQ(inner(html, "<div class=\"nocard\">"), "問題カードはありません 🎈");
+  EXPECT_EQ(probe::count(html, "<div class=\"n\">0</div>"), 3u);
+  // Without statistics the reference heading follows the cards directly.
+  EXPECT_FALSE(has(html, "🈳"));
+  EXPECT_TRUE(has(html, "<div class=\"nocard\">問題カードはありません 🎈</div>\n<h2>📎 参考情報（正常な運用など）</h2>"));
+}
+
+TEST(RenderHtmlTest, PeriodChipsAndFooter) {
+  Settings s = clinic("<さくら> & \"歯科\"");
+  ShiftSchedule shift;
+  shift.month = "2026-07";
+  std::vector<AppointmentRecord> recs = {on("令和8.07.31"), on("令和8.07.01"), on("令和8.07.04"), on("令和8.07.01")};
+  std::string html = render_html(recs, {}, {}, &shift, nullptr, "予約<一覧>.csv", "勤務予定表&7月.pdf", true, &s);
+  EXPECT_EQ(inner(html, "<title>"), "🦷 ミオラ 7/1（水） 〜 7/31（金）");
+  auto chips = inner_all(html, "<span class=\"chip\">");
+  ASSERT_EQ(chips.size(), 4u);
+  EXPECT_EQ(chips[0], "📅 7/1（水） 〜 7/31（金）");
+  EXPECT_EQ(chips[1], "🗂️ 予約 4件");
+  EXPECT_EQ(chips[2], "📋 シフト表: あり");
+  EXPECT_TRUE(text::Regex("🕐 \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d （自動実行）").full_match(chips[3])) << chips[3];
+
+  std::string footer = inner(html, "<footer>");
+  EXPECT_EQ(inner(footer, "<a class=\"qa-link\" href=\"ソルネちゃんのQ&amp;A.html\">"),
+            "🦷 わからないことは「ソルネちゃんのQ&amp;A」へ");
+  EXPECT_EQ(inner(footer, "<div>"),
+            "&lt;さくら&gt; &amp; &quot;歯科&quot; ミオラ ｜ 予約一覧: 予約&lt;一覧&gt;.csv ｜ シフト表: 勤務予定表&amp;7月.pdf");
+
+  // One day only; an empty schedule counts as none; no shift file name.
+  ShiftSchedule empty;
+  html = render_html({on("令和8.07.04")}, {}, {}, &empty, nullptr, "a.pdf", "", false, &s);
+  EXPECT_EQ(inner(html, "<title>"), "🦷 ミオラ 7/4（土）");
+  EXPECT_EQ(inner_all(html, "<span class=\"chip\">")[2], "📋 シフト表: なし");
+  EXPECT_TRUE(has(inner(html, "<footer>"), " ｜ 予約一覧: a.pdf ｜ シフト表: なし</div>"));
+}
+
+TEST(RenderHtmlTest, InformationalBlocksKeptAndDecorated) {
+  Settings s = clinic();
+  std::vector<InfoBlock> infos = {
+      {"令和8.07.04 空き枠（人手があるのに埋まっていない時間帯）", {"  09:00～09:15: 予約0件"}},
+      {"令和8.07.04 初診連携予約（DH枠+Dr枠の重なり・正常運用）", {"  a", "  b"}},
+      {"令和8.07.04 空き枠・昼休み帯11:30〜14:30（交代休憩のため参考扱い）", {"  11:30～11:45"}},
+      {"令和8.07.04 飛び地の空き枠（前後が埋まっていて、短いため新しい予約が入りにくい枠・計30分）", {"  DH1: 10:00～10:30（30分）"}},
+      {"令和8.07.04 特殊枠", {"  9:00～9:30 [訪問] <img src=x onerror=alert(1)> SC　"}},
+      {"令和8.07.01 シフト表の対象月(2026-06)と予約の月が違うため出勤チェックをスキップ", {}},
+      {"令和8.02.30 チェア相乗りの記録 令和8.07.05.", {}},
+  };
+  std::string html = render_html({}, {}, infos, nullptr, nullptr, "", "", false, &s);
+  std::string refs = html.substr(html.find("<h2>📎 参考情報（正常な運用など）</h2>"));
+  auto summaries = inner_all(refs, "<summary>");
+  const std::vector<std::string> expected = {
+      "🤝 7/4（土） 初診連携予約（DH枠+Dr枠の重なり・正常運用）<span class=\"badge\">2</span>",
+      "🧩 7/4（土） 飛び地の空き枠（前後が埋まっていて、短いため新しい予約が入りにくい枠・計30分）<span class=\"badge\">1</span>",
+      "🚑 7/4（土） 特殊枠<span class=\"badge\">1</span>",
+      "ℹ️ 7/1（水） シフト表の対象月(2026-06)と予約の月が違うため出勤チェックをスキップ<span class=\"badge\">0</span>",
+      "🪑 令和8.02.30 チェア相乗りの記録 7/5（日）<span class=\"badge\">0</span>",
+  };
+  EXPECT_EQ(summaries, expected);
+  EXPECT_EQ(probe::count(refs, "<details class=\"info\">"), 5u);
+  EXPECT_FALSE(has(refs, "<details class=\"info\" open"));
+  EXPECT_EQ(inner_all(refs, "<div class=\"line\">"),
+            (std::vector<std::string>{"a", "b", "DH1: 10:00～10:30（30分）",
+                                      "9:00～9:30 [訪問] &lt;img src=x onerror=alert(1)&gt; SC"}));
+  EXPECT_EQ(_info_block("令和8.07.01 x", {}),
+            "<details class=\"info\"><summary>ℹ️ 7/1（水） x<span class=\"badge\">0</span></summary>"
+            "<div class=\"info-body\"></div></details>\n");
+}
+
+TEST(RenderHtmlTest, DashboardSitsBetweenCardsAndReferences) {
+  Settings s = clinic();
+  DayStats stats = {{"令和8.07.04", {{540, 1, 2, {"DH2"}, false}}}};
+  std::string html =
+      render_html({on("令和8.07.04")}, {{"警告", "処置未設定", "令和8.07.04 x"}}, {}, nullptr, &stats, "", "", false, &s);
+  std::size_t card = html.find("<div class=\"card warn\">"), dash = html.find("<h2>🈳 空き枠ダッシュボード "),
+              refs = html.find("<h2>📎 参考情報");
+  ASSERT_NE(dash, std::string::npos);
+  EXPECT_LT(card, dash);
+  EXPECT_LT(dash, refs);
+  EXPECT_TRUE(has(html, _dashboard(&stats, &s)));
+  DayStats none;
+  EXPECT_FALSE(has(render_html({}, {}, {}, nullptr, &none, "", "", false, &s), "🈳"));
+}
+
+}  // namespace
+}  // namespace sorune
