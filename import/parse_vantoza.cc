@@ -1,0 +1,241 @@
+#include "import/parse_vantoza.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/error.h"
+#include "common/text.h"
+#include "import/notation.h"
+
+namespace sorune {
+
+namespace {
+
+// Below the last rule a band ends this far above the bottom edge: the page
+// footer (page number, print date) lives there.
+constexpr double kBottomMargin = 55;
+// Half-width glyphs closer than this to the cluster's right edge join it.
+constexpr double kJoinGap = 2.5;
+
+std::size_t column_index(std::string_view column) {
+  for (std::size_t i = 0; i < COLUMNS.size(); ++i) {
+    if (COLUMNS[i].name == column) return i;
+  }
+  throw ValueError("予約一覧にない列です: " + std::string(column));
+}
+
+const std::size_t kDateCol = column_index("予約日");
+const std::size_t kTimeCol = column_index("予約時間");
+
+// Nearest whole number, halves to the even neighbour (the default rounding
+// mode of the floating-point environment).
+double round_whole(double v) { return std::nearbyint(v); }
+
+// Nearest tenth, halves to the even neighbour, judged on the exact binary
+// value as printf does: 0.15 is really a little below the half and goes down.
+double round_tenth(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.1f", v);
+  return std::strtod(buf, nullptr);
+}
+
+// ASCII and everything below the CJK radicals, and the half-width katakana
+// block, print at half width.
+bool is_half(char32_t cp) { return cp < 0x2E80 || (cp >= 0xFF61 && cp <= 0xFF9F); }
+
+struct Cluster {
+  std::vector<const PdfGlyph*> glyphs;
+  bool half = false;
+  double top = 0;
+  double x0 = 0;
+  double x1 = 0;
+};
+
+// Sorts glyphs by (rounded top, x0), keeping the reader's order for ties.
+void sort_reading(std::vector<const PdfGlyph*>& glyphs) {
+  std::stable_sort(glyphs.begin(), glyphs.end(), [](const PdfGlyph* a, const PdfGlyph* b) {
+    double ta = round_whole(a->top), tb = round_whole(b->top);
+    if (ta != tb) return ta < tb;
+    return a->x0 < b->x0;
+  });
+}
+
+// The horizontal rules of a page: rounded to a tenth, each height once,
+// ascending.
+std::vector<double> rules_of(const PdfPage& page) {
+  std::vector<double> rules;
+  for (const PdfSegment& s : page.segments) {
+    if (std::abs(s.top - s.bottom) < 0.5) rules.push_back(round_tenth(s.top));
+  }
+  std::sort(rules.begin(), rules.end());
+  rules.erase(std::unique(rules.begin(), rules.end()), rules.end());
+  return rules;
+}
+
+// The column texts of the glyphs of one band.
+ListRow band_row(std::vector<const PdfGlyph*> glyphs, int page_number) {
+  sort_reading(glyphs);
+
+  std::vector<Cluster> clusters;
+  for (const PdfGlyph* g : glyphs) {
+    std::u32string cps = text::to_u32(g->text);
+    if (cps.size() != 1) {
+      throw ReadError("予約一覧の " + std::to_string(page_number) + " ページに、1 文字として読めない文字があります（'" +
+                      g->text + "'）");
+    }
+    const bool half = is_half(cps[0]);
+    const double top = round_whole(g->top);
+    if (!clusters.empty()) {
+      Cluster& last = clusters.back();
+      if (half && last.half && top == last.top && g->x0 - last.x1 < kJoinGap) {
+        last.glyphs.push_back(g);
+        last.x1 = g->x1;
+        continue;
+      }
+    }
+    clusters.push_back(Cluster{{g}, half, top, g->x0, g->x1});
+  }
+
+  // A cluster goes whole into the column its centre falls in, so a patient
+  // number or a clock time is never cut in two by a column bound.
+  std::array<std::vector<const PdfGlyph*>, kListColumnCount> columns;
+  for (const Cluster& c : clusters) {
+    const double cx = (c.x0 + c.x1) / 2;
+    for (std::size_t i = 0; i < COLUMNS.size(); ++i) {
+      if (COLUMNS[i].right >= cx) {
+        columns[i].insert(columns[i].end(), c.glyphs.begin(), c.glyphs.end());
+        break;
+      }
+    }
+  }
+
+  ListRow row;
+  row.page = page_number;
+  for (std::size_t i = 0; i < COLUMNS.size(); ++i) {
+    sort_reading(columns[i]);
+    std::string joined;
+    for (const PdfGlyph* g : columns[i]) joined += g->text;
+    row.texts[i] = text::trim(joined);
+  }
+  return row;
+}
+
+}  // namespace
+
+std::string& ListRow::operator[](std::string_view column) { return texts[column_index(column)]; }
+const std::string& ListRow::operator[](std::string_view column) const { return texts[column_index(column)]; }
+
+std::vector<ListRow> _page_rows(const PdfPage& page, int page_number) {
+  static const text::Regex time_range(R"(\d{1,2}:\d{2}～\d{1,2}:\d{2})");
+
+  std::vector<ListRow> rows;
+  const std::vector<double> rules = rules_of(page);
+  if (rules.size() < 2) return rows;
+
+  // The band between the first two rules holds the column headings.
+  std::vector<std::pair<double, double>> bands;
+  for (std::size_t i = 1; i + 1 < rules.size(); ++i) bands.emplace_back(rules[i], rules[i + 1]);
+  bands.emplace_back(rules.back(), page.height - kBottomMargin);
+
+  for (const auto& [upper, lower] : bands) {
+    std::vector<const PdfGlyph*> glyphs;
+    for (const PdfGlyph& g : page.glyphs) {
+      const double centre = (g.top + g.bottom) / 2;
+      if (upper <= centre && centre <= lower) glyphs.push_back(&g);
+    }
+    if (glyphs.empty()) continue;
+    ListRow row = band_row(std::move(glyphs), page_number);
+    // Headings repeated on a page, totals, notes and blank rows have no range.
+    if (time_range.search(row.texts[kTimeCol])) rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<ListRow> parse_pdf(std::string_view path) {
+  const PdfDocument doc = PdfDocument::open(path);
+  std::vector<ListRow> rows;
+  for (int i = 0; i < doc.page_count(); ++i) {
+    std::vector<ListRow> page_rows = _page_rows(doc.page(i), i + 1);
+    rows.insert(rows.end(), std::make_move_iterator(page_rows.begin()), std::make_move_iterator(page_rows.end()));
+  }
+  return rows;
+}
+
+namespace {
+
+std::string without_spaces(std::string_view s) {
+  std::u32string out;
+  for (char32_t cp : text::to_u32(s)) {
+    if (!text::is_space(cp)) out += cp;
+  }
+  return text::to_utf8(out);
+}
+
+}  // namespace
+
+std::vector<AppointmentRecord> clean(const std::vector<ListRow>& records) {
+  static const text::Regex time_range(R"((\d{1,2}:\d{2})～(\d{1,2}:\d{2}))");
+  // Half-width counseling chairs lose their first letter or voiced mark when
+  // the printer squeezes them; the digit says which room.
+  static const text::Regex counseling(R"(ｶ?ｳﾝｾﾘﾝｸﾞ?(\d))");
+
+  std::vector<AppointmentRecord> out;
+  out.reserve(records.size());
+  std::string carried_date;
+  for (const ListRow& row : records) {
+    AppointmentRecord rec;
+
+    if (auto m = time_range.search(row.texts[kTimeCol])) {
+      rec[Field::kStart] = m->str(1);
+      rec[Field::kEnd] = m->str(2);
+    }
+
+    // The list prints the date only on a day's first row.
+    std::string date = without_spaces(row.texts[kDateCol]);
+    if (!date.empty()) carried_date = date;
+    rec[Field::kDate] = carried_date;
+
+    // A long patient number spills into the name column as a separate run
+    // of digits; names never hold ASCII digits.
+    std::string name, digits;
+    for (char c : row["氏名"]) {
+      if (c >= '0' && c <= '9') {
+        digits += c;
+      } else {
+        name += c;
+      }
+    }
+    rec[Field::kName] = text::trim(name);
+    rec[Field::kPatientNo] = text::trim(row["患者No"] + digits);
+
+    const std::string& chair = row["チェア"];
+    if (auto m = counseling.search(chair)) {
+      rec[Field::kChair] = "カウンセリング" + m->str(1);
+    } else {
+      rec[Field::kChair] = chair;
+    }
+
+    rec[Field::kCategory] = row["区分"];
+    rec[Field::kSex] = row["性別"];
+    rec[Field::kAge] = row["年齢"];
+    rec[Field::kStaff] = row["スタッフ"];
+    rec[Field::kProcedure] = row["処置名"];
+    rec[Field::kComplaint] = row["主訴"];
+    rec[Field::kRemarks] = row["特記事項"];
+    rec[Field::kCaution] = row["要注意"];
+    out.push_back(std::move(rec));
+  }
+
+  // A jump back of more than two hours under one date means the next day's
+  // printed date was not read and its rows were merged into this day.
+  for (std::size_t i = 1; i < out.size(); ++i) {
+    const AppointmentRecord& prev = out[i - 1];
+    AppointmentRecord& cur = out[i];
+    if (cur.date() == prev.date() && to_min(cur.start()) < to_min(prev.start()) - 120) cur.date_doubtful = true;
+  }
+  return out;
+}
+
+}  // namespace sorune
