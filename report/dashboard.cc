@@ -159,13 +159,20 @@ details.day>summary::-webkit-details-marker{display:none}
 .d-empty{flex:none;width:110px;text-align:right;font-size:12px;color:#78909c}
 .day-body{border-top:1px dashed #eceff1;padding:8px 14px 12px}
 .lunch-sub{font-size:13px;color:#8d6e63;font-weight:600;border-top:1px dashed #eceff1;margin-top:8px;padding-top:8px}
-.lunch-note{font-size:12px;color:#bcaaa4;font-weight:normal;margin-left:8px}
+.lunch-note{font-size:12px;color:#bcaaa4;font-weight:normal;margin-left:8px;display:inline-block;white-space:nowrap}
 .slot{display:flex;flex-wrap:wrap;align-items:center;gap:10px;font-size:13px;padding:2px 0}
 .slot .time{flex:none;width:96px;color:#607d8b}
+.slot .dots{min-width:84px}
 .dot.on{color:#26c6da}
 .dot.off{color:#ffab91}
 .slot .cnt{flex:none;width:44px;color:#90a4ae}
 .slot .free{font-size:12px;color:#b0bec5;overflow-wrap:anywhere}
+@media (max-width:520px){
+.fillbox{padding:16px}
+.fill-detail{order:1}
+.slot{row-gap:0;padding:3px 0}
+.slot .free{flex-basis:100%;padding-left:106px}
+}
 )CSS";
 
 }  // namespace sorune

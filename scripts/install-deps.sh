@@ -13,3 +13,12 @@ $SUDO apt-get install -y --no-install-recommends \
   libharfbuzz-dev libfreetype-dev zlib1g-dev \
   libfreexl-dev libzip-dev libexpat1-dev \
   libcairo2-dev fonts-ipafont-gothic
+# The browser test of the result pages (tests/browser): headless Chromium
+# driven from node; the emoji font makes its screenshots readable. A node
+# that brings its own npm (as NodeSource's does) is kept: Debian's npm
+# package conflicts with it.
+browser_pkgs="chromium fonts-noto-color-emoji"
+command -v node >/dev/null || browser_pkgs="$browser_pkgs nodejs"
+command -v npm >/dev/null || browser_pkgs="$browser_pkgs npm"
+# shellcheck disable=SC2086
+$SUDO apt-get install -y --no-install-recommends $browser_pkgs
