@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <unordered_set>
 
 #include "check/day.h"
@@ -50,9 +51,22 @@ PatrolResult patrol(const std::vector<AppointmentRecord>& recs, const ShiftSched
   const std::unordered_set<std::string> treatment_chairs(st.treatment_chairs.begin(), st.treatment_chairs.end());
   const std::unordered_set<std::string> counseling_rooms(st.counseling_rooms.begin(), st.counseling_rooms.end());
 
+  // Every time is read once here; any malformed one fails the run before a
+  // result is made, as it would in the first check that reads it.
+  std::vector<Span> spans;
+  spans.reserve(recs.size());
+  for (const AppointmentRecord& r : recs) spans.push_back({to_min(r.start()), to_min(r.end())});
+
+  std::optional<ScheduleRange> range;
+  if (shift && shift->by_date && !shift->by_date->empty()) {
+    range = ScheduleRange{shift->by_date->begin()->first, shift->by_date->rbegin()->first};
+  }
+
+  RunCache cache(st);
   PatrolResult out;
   for (const auto& [date, day_recs] : days) {
-    Day day{date, reiwa_to_md(date), day_recs, {}, {}, {}, shift, {}, st, out};
+    Day day{date, reiwa_to_md(date), day_recs, {}, {}, {}, shift, {}, st, out,
+            cache, range ? &*range : nullptr, recs.data(), spans.data()};
     for (const AppointmentRecord* r : day_recs) {
       bool is_treatment = treatment_chairs.count(r->chair()) > 0;
       bool is_counseling = counseling_rooms.count(r->chair()) > 0;
@@ -62,24 +76,25 @@ PatrolResult patrol(const std::vector<AppointmentRecord>& recs, const ShiftSched
     }
 
     // The steps of one day, in the order their results are reported.
-    select_shift_list(day);  // 1
-    // 2  closed-day booking                     (staffing checks)
-    // 3  staff double booking                   (booking conflicts)
-    // 4  chair sharing                          (booking conflicts)
-    // 5  chair buffer                           (booking conflicts)
-    // 6  concurrency limits                     (booking conflicts)
-    // 7  patient double / same-day bookings     (booking conflicts)
-    // 8  first-visit linked bookings block      (booking conflicts)
-    // 9  staff against the shift                (staffing checks)
-    // 10 required staff                         (staffing checks)
-    // 11 slot walk and understaffed slots       (slot analysis, staffing checks)
-    // 12 free slots outside / inside lunch      (slot analysis)
-    // 13 isolated gaps                          (slot analysis)
-    // 14 chair balance                          (slot analysis)
-    // 15 treatment minutes                      (treatment rules)
-    // 16 treatment constraints                  (treatment rules)
-    check_each_appointment(day);  // 17
-    list_special_slots(day);      // 18
+    select_shift_list(day);                                    // 1
+    check_closed_day(day);                                     // 2
+    check_staff_double_booking(day);                           // 3
+    check_chair_sharing(day);                                  // 4
+    check_chair_buffer(day);                                   // 5
+    check_concurrency(day);                                    // 6
+    const std::vector<std::string> links = check_patients(day);  // 7
+    list_first_visit_links(day, links);                        // 8
+    check_staff_on_shift(day);                                 // 9
+    check_required_staff(day);                                 // 10
+    const FreeSlotLines free_slots = walk_slots(day);          // 11
+    list_free_slots(day, free_slots);                          // 12
+    const std::vector<MergedSpans> merged = merge_chair_spans(day);
+    list_isolated_gaps(day, merged);                           // 13
+    check_chair_balance(day, merged);                          // 14
+    check_treatment_minutes(day);                              // 15
+    check_treatment_constraints(day);                          // 16
+    check_each_appointment(day);                               // 17
+    list_special_slots(day);                                   // 18
   }
   return out;
 }

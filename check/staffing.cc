@@ -1,0 +1,97 @@
+// Staffing checks against the shift schedule: bookings on a covered day
+// with nobody on duty, staff off or outside their hours, and required staff
+// missing on their weekday. (Understaffed slots are found in the slot walk.)
+#include <array>
+#include <chrono>
+#include <cstdio>
+
+#include "check/day.h"
+#include "common/error.h"
+
+namespace sorune {
+
+namespace {
+
+std::string two(int v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d", v);
+  return buf;
+}
+
+std::string iso_date(const YearMonthDay& d) {
+  return std::to_string(d.year) + "-" + two(d.month) + "-" + two(d.day);
+}
+
+// Monday 0 to Sunday 6; a date that does not exist fails the run.
+int weekday_of(const YearMonthDay& d, const std::string& text) {
+  using namespace std::chrono;
+  const bool in_range = d.year > 0 && d.year < 30000 && d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31;
+  const year_month_day ymd{year{in_range ? d.year : 1}, month{in_range ? static_cast<unsigned>(d.month) : 1u},
+                           day{in_range ? static_cast<unsigned>(d.day) : 1u}};
+  if (!in_range || !ymd.ok()) throw ValueError("存在しない日付です: " + text);
+  return static_cast<int>(weekday{sys_days{ymd}}.iso_encoding()) - 1;
+}
+
+// WEEKDAY_JP: the weekday letters, Monday first; -1 for any other text.
+int weekday_number(const Json& letter) {
+  static const std::array<const char*, 7> kLetters = {"月", "火", "水", "木", "金", "土", "日"};
+  if (!letter.is_string()) return -1;
+  for (int i = 0; i < 7; ++i) {
+    if (letter.get_ref<const std::string&>() == kLetters[static_cast<std::size_t>(i)]) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void check_closed_day(Day& day) {
+  const Json& opt = day.settings.closed_day_booking;
+  if (!truthy(member(opt, "enabled")) || !day.shift_list.empty() || !day.ymd) return;
+  const std::string key = iso_date(*day.ymd);
+  bool covered = false;
+  if (day.range) {
+    covered = day.range->first <= key && key <= day.range->last;
+  } else if (day.shift) {
+    covered = day.shift->month == std::to_string(day.ymd->year) + "-" + two(day.ymd->month);
+  }
+  if (!covered) return;
+  day.issue(option_level(opt), "休診日に予約",
+            day.date + ": この日は出勤者がいません（休診日）が、予約が" + std::to_string(day.all.size()) + "件入っています");
+}
+
+void check_staff_on_shift(Day& day) {
+  if (day.shift_list.empty()) return;
+  DayRoster& roster = day.roster();
+  for (const AppointmentRecord* r : day.all) {
+    if (r->staff().empty()) continue;
+    // The whole field is matched as one text, so with several persons the
+    // first listed entry that fits is the one whose hours count.
+    const ShiftEntry* entry = roster.match(r->staff());
+    const std::string head = day.date + " " + r->start() + "～" + r->end() + " " + r->name() + "(" + r->patient_no() +
+                             ") [" + r->chair() + "] 担当「" + r->staff() + "」";
+    if (!entry) {
+      day.issue("エラー", "担当が休み", head + "はこの日のシフトにいません（休みまたは名前不一致）");
+    } else if (!(roster.start(*entry) <= day.start(r) && day.end(r) <= roster.end(*entry))) {
+      day.issue("エラー", "担当が勤務時間外", head + "の勤務は" + entry->start + "～" + entry->end + "です");
+    }
+  }
+}
+
+void check_required_staff(Day& day) {
+  const Json& required = day.settings.required_staff;
+  if (day.shift_list.empty() || !truthy(required) || !day.ymd) return;
+  const int weekday = weekday_of(*day.ymd, day.date);
+  DayRoster& roster = day.roster();
+  for (const Json& entry : required) {
+    if (!entry.is_object()) throw ValueError("設定「required_staff」の項目がオブジェクトではありません");
+    const std::string name = json_text(member(entry, "name"));
+    if (name.empty() || weekday_number(member(entry, "weekday")) != weekday) continue;
+    if (roster.lists(day.cache.norm(name))) continue;
+    const std::string letter = json_text(member(entry, "weekday"));
+    day.issue("エラー", "必須スタッフ欠勤",
+              day.date + "（" + letter + "曜）: " + name + json_text(member(entry, "role")) +
+                  " が出勤予定に入っていません（" + letter + "曜は出勤必須の設定です）");
+  }
+}
+
+}  // namespace sorune

@@ -1,0 +1,99 @@
+// Treatment rules: a booking's length against the standard minutes of its
+// procedure, and the chairs, staff and roles the procedure allows.
+#include <algorithm>
+#include <cstdlib>
+
+#include "check/day.h"
+#include "check/rule_book.h"
+
+namespace sorune {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& parts, const std::string& sep) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? sep : "") + parts[i];
+  return out;
+}
+
+bool is_on(const Json& option) { return truthy(member(option, "enabled")) && truthy(member(option, "rules")); }
+
+}  // namespace
+
+void check_treatment_minutes(Day& day) {
+  const Json& opt = day.settings.treatment_minutes;
+  if (!is_on(opt)) return;
+  const long long tolerance = whole_number(member(opt, "tolerance"), "treatment_minutes.tolerance");
+  const std::string level = option_level(opt);
+  RuleBook& rules = day.cache.minutes_rules();
+  for (const AppointmentRecord* r : day.all) {
+    const Json* rule = rules.rule_for(r->procedure());
+    if (!rule) continue;
+    // A rule without minutes still claims the booking and so keeps rules
+    // with shorter keywords away from it.
+    const Json& minutes = member(*rule, "minutes");
+    const long long expected = minutes.is_null() ? 0 : whole_number(minutes, "treatment_minutes.rules.minutes");
+    const long long actual = day.end(r) - day.start(r);
+    if (expected > 0 && std::llabs(actual - expected) > tolerance) {
+      day.issue(level, "処置時間の不一致",
+                day.date + " " + r->start() + "～" + r->end() + " " + r->name() + "(" + r->patient_no() + ") [" +
+                    r->chair() + "] " + r->procedure() + ": " + std::to_string(actual) + "分ですが標準は" +
+                    std::to_string(expected) + "分です");
+    }
+  }
+}
+
+void check_treatment_constraints(Day& day) {
+  const Json& opt = day.settings.treatment_constraints;
+  if (!is_on(opt)) return;
+  const std::string level = option_level(opt);
+  RuleBook& rules = day.cache.constraint_rules();
+  for (const AppointmentRecord* r : day.all) {
+    const Json* rule = rules.rule_for(r->procedure());
+    if (!rule) continue;
+    const std::vector<std::string>& names = day.cache.split_staff(r->staff());
+    const std::string head = day.date + " " + r->start() + "～" + r->end() + " " + r->name() + "(" + r->patient_no() +
+                             ") " + r->procedure();
+
+    const std::vector<std::string> chairs = json_texts(member(*rule, "allowed_chairs"), "allowed_chairs");
+    if (!chairs.empty() && std::find(chairs.begin(), chairs.end(), r->chair()) == chairs.end()) {
+      day.issue(level, "処置とチェアの不一致",
+                head + ": [" + r->chair() + "] では行えません（行えるチェア: " + joined(chairs, "、") + "）");
+    }
+
+    const std::vector<std::string> staff = json_texts(member(*rule, "allowed_staff"), "allowed_staff");
+    if (!staff.empty() && !names.empty()) {
+      // Plain containment of normalised names either way; aliases do not apply.
+      bool allowed = false;
+      for (const std::string& n : names) {
+        const std::string& nn = day.cache.norm(n);
+        for (const std::string& w : staff) {
+          const std::string& nw = day.cache.norm(w);
+          if (!nw.empty() && (nn.find(nw) != std::string::npos || nw.find(nn) != std::string::npos)) allowed = true;
+        }
+      }
+      if (!allowed) {
+        day.issue(level, "処置と担当の不一致",
+                  head + ": 担当「" + r->staff() + "」では行えません（行える人: " + joined(staff, "、") + "）");
+      }
+    }
+
+    const std::vector<std::string> roles_allowed = json_texts(member(*rule, "allowed_roles"), "allowed_roles");
+    if (!roles_allowed.empty() && !names.empty() && !day.shift_list.empty()) {
+      std::vector<std::string> roles;
+      for (const std::string& n : names) {
+        if (const ShiftEntry* e = day.roster().match(n)) roles.push_back(e->role);
+      }
+      const bool any_allowed = std::any_of(roles.begin(), roles.end(), [&](const std::string& role) {
+        return std::find(roles_allowed.begin(), roles_allowed.end(), role) != roles_allowed.end();
+      });
+      if (!roles.empty() && !any_allowed) {
+        day.issue(level, "処置と担当の不一致",
+                  head + ": 担当「" + r->staff() + "」（" + joined(roles, "/") + "）では行えません（行える役割: " +
+                      joined(roles_allowed, "、") + "）");
+      }
+    }
+  }
+}
+
+}  // namespace sorune
