@@ -51,6 +51,7 @@ TEST(PatrolFrameTest, PerAppointmentMessagesExactly) {
   a[Field::kCaution] = "0";
   a.date_doubtful = true;
   AppointmentRecord b = rec("令和8.07.04(土)", "17:00", "18:00", "DH2");
+  b[Field::kPatientNo] = "5678";  // another patient, so no same-day warning joins in
   PatrolResult r = patrol({a, b}, nullptr, &s);
   const std::string d = "令和8.07.04(土)";
   std::vector<Issue> expected = {
@@ -61,7 +62,7 @@ TEST(PatrolFrameTest, PerAppointmentMessagesExactly) {
       {"エラー", "日付読み取り不確か",
        d + " 9:30～ 山田花子(1234) の行から時刻が巻き戻っています。PDFの日付読み取りに失敗し別の日が合算されている可能性があります。"
            "この日の判定は参考にせず、開発者に連絡してください"},
-      {"警告", "診療時間外", d + " 17:00～18:00 山田花子(1234) [DH2] 診療時間(09:00～17:30)外の予約です"},
+      {"警告", "診療時間外", d + " 17:00～18:00 山田花子(5678) [DH2] 診療時間(09:00～17:30)外の予約です"},
   };
   EXPECT_EQ(r.issues, expected);
 }
@@ -85,10 +86,14 @@ TEST(PatrolFrameTest, DaysInTextOrderAndSpecialSlots) {
   AppointmentRecord early = rec("令和8.07.06", "10:00", "10:30", "訪問", "田中", "");
   early[Field::kComplaint] = "痛み";
   AppointmentRecord counseling = rec("令和8.07.06", "11:00", "11:30", "カウンセリング1");
+  counseling[Field::kPatientNo] = "5678";
   PatrolResult r = patrol({late, early, counseling}, nullptr, &s);
-  ASSERT_EQ(r.infos.size(), 2u);
-  EXPECT_EQ(r.infos[0], (InfoBlock{"令和8.07.06 特殊枠", {"  10:00～10:30 [訪問] 山田花子(1234)  痛み"}}));
-  EXPECT_EQ(r.infos[1], (InfoBlock{"令和8.07.07 特殊枠", {"  10:00～10:30 [訪問] 山田花子(1234) SC"}}));
+  std::vector<InfoBlock> special;  // the free-slot blocks of the slot walk come in between
+  for (const auto& b : r.infos)
+    if (b.title.find("特殊枠") != std::string::npos) special.push_back(b);
+  ASSERT_EQ(special.size(), 2u);
+  EXPECT_EQ(special[0], (InfoBlock{"令和8.07.06 特殊枠", {"  10:00～10:30 [訪問] 山田花子(1234)  痛み"}}));
+  EXPECT_EQ(special[1], (InfoBlock{"令和8.07.07 特殊枠", {"  10:00～10:30 [訪問] 山田花子(1234) SC"}}));
   ASSERT_EQ(r.issues.size(), 1u);
   EXPECT_EQ(r.issues[0].category, "処置未設定");
 }
