@@ -30,9 +30,11 @@
 namespace sorune {
 namespace {
 
-// A page with more drawn pieces (edges and segments) than this is not a
-// form or a list but something broken or generated; reading stops there.
+// A page with more drawn pieces (path points, edges and segments) or glyphs
+// than this is not a form or a list but something broken or generated (a
+// small compressed stream can expand to millions); reading stops there.
 constexpr std::size_t kMaxDrawnPieces = 200000;
+constexpr std::size_t kMaxGlyphs = 500000;
 // How far a piece may lean and still count as horizontal or vertical.
 constexpr double kAxisTolerance = 0.01;
 // A rectangle at most this thick and at least kRuleMinLength long is a rule.
@@ -93,6 +95,8 @@ struct Subpath {
 struct PathWalk {
   std::vector<Subpath> subpaths;
   fz_matrix ctm;
+  std::size_t points = 0;
+  bool too_many = false;
   std::exception_ptr error;
 };
 
@@ -101,9 +105,15 @@ Point transform(fz_matrix m, float x, float y) {
   return {p.x, p.y};
 }
 
+bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
 // Appends a piece ending at p; a piece after a closepath starts a new
 // subpath at the closed one's start, as PDF drawing does.
 void add_piece(PathWalk& w, Point p, bool straight) {
+  if (++w.points > kMaxDrawnPieces) {
+    w.too_many = true;
+    return;
+  }
   if (w.subpaths.empty()) {
     w.subpaths.push_back({{p}, {true}, false});
     return;
@@ -131,6 +141,10 @@ void walk_step(void* arg, Fn&& fn) {
 
 void walk_moveto(fz_context*, void* arg, float x, float y) {
   walk_step(arg, [&](PathWalk& w) {
+    if (++w.points > kMaxDrawnPieces) {
+      w.too_many = true;
+      return;
+    }
     w.subpaths.push_back({{transform(w.ctm, x, y)}, {true}, false});
   });
 }
@@ -242,7 +256,7 @@ struct Collector {
   bool stopped() const { return error || mupdf_error || too_many; }
   void stop() { cookie->abort = 1; }
   void count_pieces() {
-    if (edges.size() + segments.size() > kMaxDrawnPieces) {
+    if (edges.size() + segments.size() > kMaxDrawnPieces || glyphs.size() > kMaxGlyphs) {
       too_many = true;
       stop();
     }
@@ -325,6 +339,8 @@ void add_text(Collector& c, fz_context* ctx, const fz_text* text, fz_matrix ctm)
         top = std::min<double>(top, p.y);
         bottom = std::max<double>(bottom, p.y);
       }
+      // A degenerate matrix in the file puts a glyph nowhere.
+      if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(top) || !std::isfinite(bottom)) continue;
       if (item.ucs < 0 && last >= 0) {  // a further glyph of the same character
         PdfGlyph& g = c.glyphs[last];
         g.x0 = std::min(g.x0, x0);
@@ -350,6 +366,7 @@ void collect_text(fz_device* dev, fz_context* ctx, const fz_text* text, fz_matri
     const std::size_t begin = c.glyphs.size();
     add_text(c, ctx, text, ctm);
     c.drop_repeated_text(begin);
+    c.count_pieces();
   });
 }
 
@@ -372,6 +389,11 @@ std::optional<std::vector<Subpath>> walk_path(Collector& c, fz_context* ctx, con
     return std::nullopt;
   }
   if (walk.error) std::rethrow_exception(walk.error);
+  if (walk.too_many) {
+    c.too_many = true;
+    c.stop();
+    return std::nullopt;
+  }
   return std::move(walk.subpaths);
 }
 
@@ -387,6 +409,7 @@ void add_painted(Collector& c, std::vector<Subpath> subpaths, bool stroked) {
         if (i == n && !(s.closed && n > 1)) break;
         if (i < n && !s.straight[i]) continue;
         Point a = s.pts[i - 1], b = i < n ? s.pts[i] : s.pts[0];
+        if (!finite(a) || !finite(b)) continue;
         if (near(a.y, b.y)) {
           double y = (a.y + b.y) / 2;
           c.edges.push_back({true, std::min(a.x, b.x), std::max(a.x, b.x), y, y});
@@ -399,7 +422,7 @@ void add_painted(Collector& c, std::vector<Subpath> subpaths, bool stroked) {
         if (auto rule = rule_of(*box)) c.segments.push_back(*rule);
       }
     }
-    if (stroked && s.pts.size() == 2 && s.straight[1]) {
+    if (stroked && s.pts.size() == 2 && s.straight[1] && finite(s.pts[0]) && finite(s.pts[1])) {
       Point a = s.pts[0], b = s.pts[1];
       c.segments.push_back({std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y)});
     }
@@ -613,7 +636,10 @@ void add_words(std::vector<Word>& words, const std::vector<const PdfGlyph*>& run
 }  // namespace
 
 std::string reading_order_text(std::vector<const PdfGlyph*> glyphs) {
-  std::erase_if(glyphs, [](const PdfGlyph* g) { return g->text.empty(); });
+  std::erase_if(glyphs, [](const PdfGlyph* g) {
+    return g->text.empty() || !std::isfinite(g->x0) || !std::isfinite(g->x1) || !std::isfinite(g->top) ||
+           !std::isfinite(g->bottom);
+  });
   std::vector<Word> words;
   for (std::size_t begin = 0; begin < glyphs.size();) {
     std::size_t end = begin + 1;

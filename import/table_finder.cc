@@ -14,6 +14,7 @@
 #include "import/table_finder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <numeric>
 #include <utility>
@@ -48,7 +49,9 @@ std::vector<Ruling> rulings(const std::vector<PdfEdge>& edges, bool horizontal) 
   for (const PdfEdge& e : edges) {
     if (e.horizontal != horizontal) continue;
     Ruling r = horizontal ? Ruling{e.top, e.x0, e.x1} : Ruling{e.x0, e.top, e.bottom};
-    if (r.end - r.start >= kMinPieceLength) lines.push_back(r);
+    if (std::isfinite(r.pos) && std::isfinite(r.start) && std::isfinite(r.end) &&
+        r.end - r.start >= kMinPieceLength)
+      lines.push_back(r);
   }
   // Snap: chains of positions each within the tolerance of the previous one
   // move to the chain's mean, so a grid drawn with slightly uneven strokes
@@ -261,7 +264,8 @@ std::vector<PdfTable> find_tables(const std::vector<PdfEdge>& edges, const std::
 
   std::vector<const PdfGlyph*> by_middle;
   by_middle.reserve(glyphs.size());
-  for (const PdfGlyph& g : glyphs) by_middle.push_back(&g);
+  for (const PdfGlyph& g : glyphs)
+    if (std::isfinite(middle_x(g)) && std::isfinite(middle_y(g))) by_middle.push_back(&g);
   std::stable_sort(by_middle.begin(), by_middle.end(),
                    [](const PdfGlyph* a, const PdfGlyph* b) { return middle_y(*a) < middle_y(*b); });
 
