@@ -1,0 +1,14 @@
+#include "import/workbook.h"
+
+#include "common/files.h"
+#include "import/xls_reader.h"
+#include "import/xlsx_reader.h"
+
+namespace sorune {
+
+Rows excel_rows(std::string_view path) {
+  if (files::extension_lower(path) == ".xls") return xls_rows(path);
+  return xlsx_rows(path);
+}
+
+}  // namespace sorune
