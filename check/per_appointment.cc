@@ -20,8 +20,8 @@ void check_each_appointment(Day& day) {
     if (r->procedure().empty()) {
       day.issue("警告", "処置未設定", date + " " + span + " " + who + " " + chair + " 処置名が空欄です");
     }
-    const int s = to_min(r->start());
-    const int e = to_min(r->end());
+    const int s = day.start(r);  // read once for the run by the frame
+    const int e = day.end(r);
     if (e <= s) {
       day.issue("エラー", "時間異常", date + " " + who + ": " + span + " 終了が開始より前です");
     }

@@ -38,4 +38,11 @@ const Json* RuleBook::rule_for(const std::string& procedure) {
   return found;
 }
 
+const std::vector<std::string>& RuleBook::texts(const Json& rule, const std::string& key) {
+  auto k = std::make_pair(&rule, key);
+  auto it = texts_.find(k);
+  if (it == texts_.end()) it = texts_.emplace(k, json_texts(member(rule, key.c_str()), key)).first;
+  return it->second;
+}
+
 }  // namespace sorune

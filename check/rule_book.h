@@ -3,6 +3,7 @@
 // containing rule only.
 #pragma once
 
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +21,10 @@ class RuleBook {
   // normalised procedure never has one). Remembered per procedure text.
   const Json* rule_for(const std::string& procedure);
 
+  // The list field `key` of one of the rules as texts (see json_texts),
+  // read once per rule.
+  const std::vector<std::string>& texts(const Json& rule, const std::string& key);
+
  private:
   struct Rule {
     const Json* object;
@@ -28,6 +33,7 @@ class RuleBook {
   RunCache& cache_;
   std::vector<Rule> rules_;  // longest keyword text first
   std::unordered_map<std::string, const Json*> found_;
+  std::map<std::pair<const Json*, std::string>, std::vector<std::string>> texts_;
 };
 
 }  // namespace sorune

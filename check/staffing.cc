@@ -67,12 +67,14 @@ void check_staff_on_shift(Day& day) {
     // The whole field is matched as one text, so with several persons the
     // first listed entry that fits is the one whose hours count.
     const ShiftEntry* entry = roster.match(r->staff());
-    const std::string head = day.date + " " + r->start() + "～" + r->end() + " " + r->name() + "(" + r->patient_no() +
-                             ") [" + r->chair() + "] 担当「" + r->staff() + "」";
+    auto head = [&] {
+      return day.date + " " + r->start() + "～" + r->end() + " " + r->name() + "(" + r->patient_no() + ") [" +
+             r->chair() + "] 担当「" + r->staff() + "」";
+    };
     if (!entry) {
-      day.issue("エラー", "担当が休み", head + "はこの日のシフトにいません（休みまたは名前不一致）");
+      day.issue("エラー", "担当が休み", head() + "はこの日のシフトにいません（休みまたは名前不一致）");
     } else if (!(roster.start(*entry) <= day.start(r) && day.end(r) <= roster.end(*entry))) {
-      day.issue("エラー", "担当が勤務時間外", head + "の勤務は" + entry->start + "～" + entry->end + "です");
+      day.issue("エラー", "担当が勤務時間外", head() + "の勤務は" + entry->start + "～" + entry->end + "です");
     }
   }
 }

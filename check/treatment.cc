@@ -52,16 +52,18 @@ void check_treatment_constraints(Day& day) {
     const Json* rule = rules.rule_for(r->procedure());
     if (!rule) continue;
     const std::vector<std::string>& names = day.cache.split_staff(r->staff());
-    const std::string head = day.date + " " + r->start() + "～" + r->end() + " " + r->name() + "(" + r->patient_no() +
-                             ") " + r->procedure();
+    auto head = [&] {
+      return day.date + " " + r->start() + "～" + r->end() + " " + r->name() + "(" + r->patient_no() + ") " +
+             r->procedure();
+    };
 
-    const std::vector<std::string> chairs = json_texts(member(*rule, "allowed_chairs"), "allowed_chairs");
+    const std::vector<std::string>& chairs = rules.texts(*rule, "allowed_chairs");
     if (!chairs.empty() && std::find(chairs.begin(), chairs.end(), r->chair()) == chairs.end()) {
       day.issue(level, "処置とチェアの不一致",
-                head + ": [" + r->chair() + "] では行えません（行えるチェア: " + joined(chairs, "、") + "）");
+                head() + ": [" + r->chair() + "] では行えません（行えるチェア: " + joined(chairs, "、") + "）");
     }
 
-    const std::vector<std::string> staff = json_texts(member(*rule, "allowed_staff"), "allowed_staff");
+    const std::vector<std::string>& staff = rules.texts(*rule, "allowed_staff");
     if (!staff.empty() && !names.empty()) {
       // Plain containment of normalised names either way; aliases do not apply.
       bool allowed = false;
@@ -74,11 +76,11 @@ void check_treatment_constraints(Day& day) {
       }
       if (!allowed) {
         day.issue(level, "処置と担当の不一致",
-                  head + ": 担当「" + r->staff() + "」では行えません（行える人: " + joined(staff, "、") + "）");
+                  head() + ": 担当「" + r->staff() + "」では行えません（行える人: " + joined(staff, "、") + "）");
       }
     }
 
-    const std::vector<std::string> roles_allowed = json_texts(member(*rule, "allowed_roles"), "allowed_roles");
+    const std::vector<std::string>& roles_allowed = rules.texts(*rule, "allowed_roles");
     if (!roles_allowed.empty() && !names.empty() && !day.shift_list.empty()) {
       std::vector<std::string> roles;
       for (const std::string& n : names) {
@@ -89,7 +91,7 @@ void check_treatment_constraints(Day& day) {
       });
       if (!roles.empty() && !any_allowed) {
         day.issue(level, "処置と担当の不一致",
-                  head + ": 担当「" + r->staff() + "」（" + joined(roles, "/") + "）では行えません（行える役割: " +
+                  head() + ": 担当「" + r->staff() + "」（" + joined(roles, "/") + "）では行えません（行える役割: " +
                       joined(roles_allowed, "、") + "）");
       }
     }
