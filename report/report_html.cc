@@ -223,7 +223,9 @@ std::string render_html(const std::vector<AppointmentRecord>& recs, const std::v
          (shift && !shift->empty() ? "あり" : "なし") + "</span><span class=\"chip\">🕐 " + now_text() + " " +
          (auto_run ? "（自動実行）" : "") + "</span></div></header>\n";
 
-  out += banner(n_err, n_warn + n_note);
+  // Findings at a level from the settings are counted in no box, but they
+  // still need a look: the banner must not call such a run mistake-free.
+  out += banner(n_err, static_cast<int>(issues.size()) - n_err);
   out += "<div class=\"counts\">" + count_box("err", n_err, "エラー（要修正）") + count_box("warn", n_warn, "警告（要確認）") +
          count_box("note", n_note, "注意（参考）") + "</div>\n";
 

@@ -11,7 +11,7 @@ $SUDO apt-get install -y --no-install-recommends \
   libicu-dev nlohmann-json3-dev \
   libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libjpeg-dev \
   libharfbuzz-dev libfreetype-dev zlib1g-dev \
-  libfreexl-dev libzip-dev libexpat1-dev \
+  libzip-dev libexpat1-dev \
   libcairo2-dev fonts-ipafont-gothic
 # The browser test of the result pages (tests/browser): headless Chromium
 # driven from node; the emoji font makes its screenshots readable. A node

@@ -56,6 +56,19 @@ TEST_F(ReportHtmlCommandTest, WritesTheUnreadableFilePage) {
   EXPECT_TRUE(has(page, "<div class=\"path\">" + dir_.sub("エラー") + "</div>"));
 }
 
+TEST_F(ReportHtmlCommandTest, ReadsCsvThroughTheShippedConfigurationAndPdfLists) {
+  // No configuration in the (empty) data folder: the ready-made one shipped
+  // with the program reads its system's export.
+  const std::string csv = std::string(SORUNE_SOURCE_DIR) + "/tests/import/data/ハクモクレン予約帳_予約一覧.csv";
+  ASSERT_EQ(run("\"" + csv + "\" " + q("csv.html")), 0) << stderr_text();
+  std::string page = files::read_all(dir_.sub("csv.html"));
+  EXPECT_TRUE(has(page, "🗂️ 予約 5件")) << page.substr(0, 2000);
+  EXPECT_TRUE(has(page, "予約一覧: ハクモクレン予約帳"));
+
+  EXPECT_EQ(run(q("list.txt") + " " + q("x.html")), 1);  // not there at all
+  EXPECT_TRUE(has(stderr_text(), "予約一覧の読み込み: " + dir_.sub("list.txt")));
+}
+
 TEST_F(ReportHtmlCommandTest, FailuresAndWrongArguments) {
   files::write_all(dir_.sub("list.pdf"), "%PDF-1.4");
   EXPECT_EQ(run(q("list.pdf") + " " + q("out.html")), 1);

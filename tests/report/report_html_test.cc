@@ -109,9 +109,9 @@ TEST(RenderHtmlTest, BannerFollowsTheCounts) {
        "good", "😊 エラーはゼロ！", "確認しておきたい項目が 3 件あります。"},
       {{{"警告", "処置未設定", "令和8.07.04 a"}, {"エラー", "時間異常", "令和8.07.04 b"}, {"警告", "処置未設定", "令和8.07.04 c"}},
        "alert", "🔍 発見！ 1 件", "修正が必要な予約がありそうです。カードをチェック！"},
-      // A level from the settings outside the three is counted nowhere, so it
-      // does not change the verdict.
-      {{{"要相談", "処置と担当の不一致", "令和8.07.04 d"}}, "perfect", "🎉 予約ミスなし！", "あとは空き枠チェック。下のダッシュボードへ！🦷✨"},
+      // A level from the settings outside the three has no counter box, but a
+      // run with such a finding is not called mistake-free.
+      {{{"要相談", "処置と担当の不一致", "令和8.07.04 d"}}, "good", "😊 エラーはゼロ！", "確認しておきたい項目が 1 件あります。"},
   };
   const std::map<std::string, std::string> picture = {{"perfect", "perfect"}, {"good", "normal"}, {"alert", "alert"}};
   for (const Case& c : cases) {
