@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 
 #include "check/day.h"
 #include "common/error.h"
@@ -32,12 +33,14 @@ int weekday_of(const YearMonthDay& d, const std::string& text) {
   return static_cast<int>(weekday{sys_days{ymd}}.iso_encoding()) - 1;
 }
 
-// WEEKDAY_JP: the weekday letters, Monday first; -1 for any other text.
+// The weekday letters, Monday first: a letter's index is its weekday number.
+constexpr std::array<std::string_view, 7> WEEKDAY_JP = {"月", "火", "水", "木", "金", "土", "日"};
+
+// The weekday number of a letter; -1 for anything else, which never matches.
 int weekday_number(const Json& letter) {
-  static const std::array<const char*, 7> kLetters = {"月", "火", "水", "木", "金", "土", "日"};
   if (!letter.is_string()) return -1;
-  for (int i = 0; i < 7; ++i) {
-    if (letter.get_ref<const std::string&>() == kLetters[static_cast<std::size_t>(i)]) return i;
+  for (std::size_t i = 0; i < WEEKDAY_JP.size(); ++i) {
+    if (letter.get_ref<const std::string&>() == WEEKDAY_JP[i]) return static_cast<int>(i);
   }
   return -1;
 }
