@@ -11,24 +11,18 @@ namespace sorune {
 
 namespace {
 
-std::string two(int v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d", v);
-  return buf;
-}
-
 // The staff on duty for the day (step 1). Without a date or a schedule the
 // list stays empty; a month-form schedule of another month says so in a block.
 void select_shift_list(Day& day) {
   if (!day.shift || !day.ymd) return;
   const YearMonthDay& d = *day.ymd;
   if (day.shift->by_date) {
-    std::string key = std::to_string(d.year) + "-" + two(d.month) + "-" + two(d.day);
+    std::string key = iso_date_text(d);
     auto it = day.shift->by_date->find(key);
     if (it != day.shift->by_date->end()) day.shift_list = it->second;
     return;
   }
-  if (day.shift->month == std::to_string(d.year) + "-" + two(d.month)) {
+  if (day.shift->month == year_month_text(d)) {
     auto it = day.shift->days.find(d.day);
     if (it != day.shift->days.end()) day.shift_list = it->second;
     return;

@@ -13,16 +13,6 @@ namespace sorune {
 
 namespace {
 
-std::string two(int v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d", v);
-  return buf;
-}
-
-std::string iso_date(const YearMonthDay& d) {
-  return std::to_string(d.year) + "-" + two(d.month) + "-" + two(d.day);
-}
-
 // Monday 0 to Sunday 6; a date that does not exist fails the run.
 int weekday_of(const YearMonthDay& d, const std::string& text) {
   using namespace std::chrono;
@@ -50,12 +40,12 @@ int weekday_number(const Json& letter) {
 void check_closed_day(Day& day) {
   const Json& opt = day.settings.closed_day_booking;
   if (!truthy(member(opt, "enabled")) || !day.shift_list.empty() || !day.ymd) return;
-  const std::string key = iso_date(*day.ymd);
+  const std::string key = iso_date_text(*day.ymd);
   bool covered = false;
   if (day.range) {
     covered = day.range->first <= key && key <= day.range->last;
   } else if (day.shift) {
-    covered = day.shift->month == std::to_string(day.ymd->year) + "-" + two(day.ymd->month);
+    covered = day.shift->month == year_month_text(*day.ymd);
   }
   if (!covered) return;
   day.issue(option_level(opt), "休診日に予約",

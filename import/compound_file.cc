@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "import/little_endian.h"
 
 namespace sorune {
 namespace {
@@ -15,16 +16,6 @@ constexpr std::uint32_t kMaxRegular = 0xFFFFFFFA;  // larger values are markers
   throw ReadError(std::string("Excel ブック（.xls）が壊れているため読み取れません（") + what + "）。");
 }
 
-std::uint32_t le32(std::string_view b, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
-}
-std::uint16_t le16(std::string_view b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
-                                    static_cast<unsigned char>(b[at + 1]) << 8);
-}
 
 class CompoundFile {
  public:

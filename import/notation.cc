@@ -66,6 +66,10 @@ std::optional<YearMonthDay> reiwa_to_md(std::string_view text) {
   return YearMonthDay{static_cast<int>(2018 + *y), static_cast<int>(*mo), static_cast<int>(*d)};
 }
 
+std::string year_month_text(const YearMonthDay& d) { return std::to_string(d.year) + "-" + two_digits(d.month); }
+
+std::string iso_date_text(const YearMonthDay& d) { return year_month_text(d) + "-" + two_digits(d.day); }
+
 std::string norm(std::string_view text) {
   std::string n = text::nfkc(text);
   std::string out;

@@ -37,6 +37,10 @@ bool overlaps(const AppointmentRecord& a, const AppointmentRecord& b);
 // that it exists), or absent.
 std::optional<YearMonthDay> reiwa_to_md(std::string_view text);
 
+// "YYYY-MM" and "YYYY-MM-DD" of a date: the keys of shift schedules.
+std::string year_month_text(const YearMonthDay& d);
+std::string iso_date_text(const YearMonthDay& d);
+
 // NFKC, then without spaces and full stops: the form names are compared in.
 std::string norm(std::string_view text);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "import/little_endian.h"
 #include "common/files.h"
 #include "common/text.h"
 #include "import/cell_text.h"
@@ -38,15 +39,8 @@ const std::string kTooOld =
   throw ReadError("Excel ブック（.xls）が壊れているため読み取れません（" + what + "）。");
 }
 
-std::uint16_t le16(std::string_view b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
-                                    static_cast<unsigned char>(b[at + 1]) << 8);
-}
-std::uint32_t le32(std::string_view b, std::size_t at) {
-  return le16(b, at) | static_cast<std::uint32_t>(le16(b, at + 2)) << 16;
-}
 double le_double(std::string_view b, std::size_t at) {
-  std::uint64_t bits = le32(b, at) | static_cast<std::uint64_t>(le32(b, at + 4)) << 32;
+  std::uint64_t bits = le64(b, at);
   double v;
   std::memcpy(&v, &bits, sizeof v);
   return v;

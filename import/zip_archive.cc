@@ -7,23 +7,11 @@
 #include <vector>
 
 #include "common/error.h"
+#include "import/little_endian.h"
 
 namespace sorune {
 namespace {
 
-std::uint32_t le32(std::string_view b, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
-}
-std::uint16_t le16(std::string_view b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
-                                    static_cast<unsigned char>(b[at + 1]) << 8);
-}
-std::uint64_t le64(std::string_view b, std::size_t at) {
-  return le32(b, at) | static_cast<std::uint64_t>(le32(b, at + 4)) << 32;
-}
 
 // The largest entry count any end-of-central-directory record in the file
 // declares. libzip allocates its entry table from that count before it
