@@ -168,5 +168,20 @@ TEST_F(MioraCommandTest, WithoutArgumentsPrintsUsageAndExits2) {
   EXPECT_EQ(out(), "");
 }
 
+
+// The sample clinic shipped for newcomers: its report (which holds every
+// category of the engine, see sample_clinic_test) stays as reviewed.
+TEST_F(MioraCommandTest, SampleClinicReportAsReviewed) {
+  const std::string sample = files::join(SORUNE_SOURCE_DIR, "resources/sample");
+  test_util::ScopedEnv sample_home{"SORUNE_HOME", sample};
+  ASSERT_EQ(run("\"" + files::join(sample, "予約一覧_サンプル.pdf") + "\" \"" +
+                files::join(sample, "勤務予定表_サンプル.pdf") + "\""),
+            0)
+      << err();
+  const std::string expected =
+      files::read_all(files::join(SORUNE_SOURCE_DIR, "tests/check/data/sample_clinic_expected.txt"));
+  EXPECT_EQ(out(), expected);
+}
+
 }  // namespace
 }  // namespace sorune
