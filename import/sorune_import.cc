@@ -58,7 +58,7 @@ std::string mapped(const std::map<std::string, std::string>& map, const std::str
 
 std::vector<AppointmentRecord> read_any(std::string_view path, const ImportConfig& config) {
   const std::string ext = extension_of(path);
-  if (ext == ".xls" || ext == ".xlsx" || ext == ".xlsm") return _rows_to_records(excel_rows(path), config);
+  if (ext == ".xls" || ext == ".xlsx" || ext == ".xlsm") return _rows_to_records(_excel_rows(path), config);
   return read_csv(path, config);
 }
 

@@ -6,7 +6,7 @@
 
 namespace sorune {
 
-Rows excel_rows(std::string_view path) {
+Rows _excel_rows(std::string_view path) {
   if (files::extension_lower(path) == ".xls") return xls_rows(path);
   return xlsx_rows(path);
 }

@@ -12,6 +12,6 @@ namespace sorune {
 // in ".xls" (any letter case) is read as an Excel 97-2003 workbook
 // (xls_rows), any other as an Excel 2007 workbook (xlsx_rows). Throws
 // ReadError when the workbook cannot be read; there is no partial result.
-Rows excel_rows(std::string_view path);
+Rows _excel_rows(std::string_view path);
 
 }  // namespace sorune

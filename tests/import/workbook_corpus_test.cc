@@ -48,7 +48,7 @@ TEST(WorkbookCorpusTest, EveryWorkbookGivesRowsOrAClearError) {
     const auto start = std::chrono::steady_clock::now();
     std::string outcome;
     try {
-      outcome = std::to_string(excel_rows(path).size()) + " rows";
+      outcome = std::to_string(_excel_rows(path).size()) + " rows";
       ++read;
     } catch (const Error& e) {
       outcome = std::string(e.kind()) + ": " + e.what();

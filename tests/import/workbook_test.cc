@@ -137,12 +137,12 @@ class WorkbookTest : public testing::Test {
     files::write_all(path, bytes);
     return path;
   }
-  Rows read_xlsx(const std::vector<Part>& parts) { return excel_rows(write("book.xlsx", zip_bytes(parts))); }
+  Rows read_xlsx(const std::vector<Part>& parts) { return _excel_rows(write("book.xlsx", zip_bytes(parts))); }
 
   // The message of the ReadError that reading the file raises ("" if none).
   std::string failure(const std::string& path) {
     try {
-      excel_rows(path);
+      _excel_rows(path);
     } catch (const ReadError& e) {
       return e.what();
     }
@@ -509,11 +509,11 @@ TEST_F(WorkbookTest, XlsCellsInBothDateSystems) {
       {"2026/07/17 09:30", "", "離れた", "", "", "", "", ""},
       {"0.30000000000000004", "-3", "100000000000000000000", "1234567890123", "1.5e-05", "", "", ""},
   };
-  EXPECT_EQ(excel_rows(kData + "cells_1900.xls"), want);
-  EXPECT_EQ(excel_rows(kData + "cells_1904.xls"), want);
+  EXPECT_EQ(_excel_rows(kData + "cells_1900.xls"), want);
+  EXPECT_EQ(_excel_rows(kData + "cells_1904.xls"), want);
   // The extension decides the reader, in any letter case.
   std::string upper = write("BOOK.XLS", files::read_all(kData + "cells_1900.xls"));
-  EXPECT_EQ(excel_rows(upper), want);
+  EXPECT_EQ(_excel_rows(upper), want);
 }
 
 // Records as Excel writes them: shared strings over CONTINUE records, RK and
@@ -533,7 +533,7 @@ TEST_F(WorkbookTest, XlsRecords) {
     std::string other = bof(0x0010) + rec(0x0204, cell(0, 0, 0) + str8(u"other")) + kEofRec;
     std::string stream =
         workbook_stream(xls_globals(date1904), {{2, false, chart}, {0, true, xls_sheet(date1904)}, {0, false, other}});
-    EXPECT_EQ(excel_rows(write("records.xls", compound_file("Workbook", stream))), want) << date1904;
+    EXPECT_EQ(_excel_rows(write("records.xls", compound_file("Workbook", stream))), want) << date1904;
   }
 }
 
@@ -542,7 +542,7 @@ TEST_F(WorkbookTest, XlsExcel95CodePage) {
   std::string sjis = "\x97\x5C\x96\xF1\x88\xEA\x97\x97";  // 予約一覧 in Shift_JIS
   std::string sheet = bof(0x0010, 0x0500) + rec(0x0204, cell(0, 0, 0) + u16le(8) + sjis) + kEofRec;
   std::string stream = workbook_stream(rec(0x0042, u16le(932)), {{0, false, sheet}}, 0x0500);
-  EXPECT_EQ(excel_rows(write("old.xls", compound_file("Book", stream))), (Rows{{"予約一覧"}}));
+  EXPECT_EQ(_excel_rows(write("old.xls", compound_file("Book", stream))), (Rows{{"予約一覧"}}));
 }
 
 TEST_F(WorkbookTest, XlsBadRecords) {
