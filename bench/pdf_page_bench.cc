@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/files.h"
-#include "import/pdf_page.h"
-#include "import/table_finder.h"
+#include "pdf/pdf_page.h"
+#include "pdf/table_finder.h"
 
 namespace sorune {
 namespace {

@@ -9,7 +9,7 @@
 #include "check/day_roster.h"
 #include "check/patrol.h"
 #include "check/run_cache.h"
-#include "import/notation.h"
+#include "model/notation.h"
 
 namespace sorune {
 

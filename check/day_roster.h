@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "check/run_cache.h"
-#include "import/notation.h"
+#include "model/notation.h"
 
 namespace sorune {
 

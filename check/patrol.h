@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "import/record.h"
+#include "model/record.h"
 #include "settings/sorune_settings.h"
 
 namespace sorune {

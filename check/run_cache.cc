@@ -2,7 +2,7 @@
 
 #include "check/rule_book.h"
 #include "common/error.h"
-#include "import/notation.h"
+#include "model/notation.h"
 
 namespace sorune {
 

@@ -1,6 +1,5 @@
-// Files and paths. Paths are UTF-8 text inside the program and become
-// std::filesystem::path only here, at the file-system boundary (on Windows
-// that is the wide-character form, since folder names hold Japanese text).
+// Files: reading, writing and testing them by UTF-8 path text (the
+// conversion to native paths is platform/path_text).
 #pragma once
 
 #include <cstdint>
@@ -8,14 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/path_text.h"
+
 namespace sorune::files {
 
-// UTF-8 text -> file-system path, and back.
-std::filesystem::path to_path(std::string_view utf8);
-std::string from_path(const std::filesystem::path& p);
-
-// Joins path pieces with the platform separator.
-std::string join(std::string_view a, std::string_view b);
 // Last component of a path text ("a/b/c.pdf" -> "c.pdf").
 std::string file_name(std::string_view path);
 // Extension with its dot, lower-cased ASCII (".PDF" -> ".pdf"); "" when none.

@@ -2,7 +2,20 @@
 
 #include "common/error.h"
 
-namespace sorune::json {
+namespace sorune {
+
+bool truthy(const Json& v) {
+  if (v.is_null()) return false;
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number_integer()) return v.get<long long>() != 0;
+  if (v.is_number_unsigned()) return v.get<unsigned long long>() != 0;
+  if (v.is_number_float()) return v.get<double>() != 0.0;
+  if (v.is_string()) return !v.get_ref<const std::string&>().empty();
+  if (v.is_array() || v.is_object()) return !v.empty();
+  return true;
+}
+
+namespace json {
 
 Json parse(std::string_view text) {
   try {
@@ -41,4 +54,5 @@ std::string dump_line(const Json& value) {
   return scalar(value);
 }
 
-}  // namespace sorune::json
+}  // namespace json
+}  // namespace sorune

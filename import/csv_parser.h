@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "import/rows.h"
+#include "workbook/rows.h"
 
 namespace sorune {
 

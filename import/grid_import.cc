@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "common/text.h"
-#include "import/notation.h"
+#include "model/notation.h"
 
 namespace sorune {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "import/record.h"
-#include "import/rows.h"
+#include "model/record.h"
+#include "workbook/rows.h"
 
 namespace sorune {
 

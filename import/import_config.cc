@@ -6,7 +6,7 @@
 
 #include "common/error.h"
 #include "common/files.h"
-#include "shell/sorune_paths.h"
+#include "platform/sorune_paths.h"
 
 namespace sorune {
 

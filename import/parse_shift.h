@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "import/record.h"
-#include "import/table_finder.h"
+#include "model/record.h"
+#include "pdf/table_finder.h"
 
 namespace sorune {
 

@@ -7,7 +7,7 @@
 
 #include "common/error.h"
 #include "common/text.h"
-#include "import/notation.h"
+#include "model/notation.h"
 
 namespace sorune {
 

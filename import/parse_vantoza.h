@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "import/pdf_page.h"
-#include "import/record.h"
+#include "pdf/pdf_page.h"
+#include "model/record.h"
 
 namespace sorune {
 

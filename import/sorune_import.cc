@@ -9,8 +9,8 @@
 #include "common/text.h"
 #include "import/csv_parser.h"
 #include "import/grid_import.h"
-#include "import/notation.h"
-#include "import/workbook.h"
+#include "model/notation.h"
+#include "workbook/workbook.h"
 
 namespace sorune {
 

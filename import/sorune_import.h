@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "import/import_config.h"
-#include "import/record.h"
-#include "import/rows.h"
+#include "model/record.h"
+#include "workbook/rows.h"
 
 namespace sorune {
 

@@ -1,7 +1,7 @@
 #include "report/page_file.h"
 
 #include "common/files.h"
-#include "shell/sorune_paths.h"
+#include "platform/sorune_paths.h"
 
 namespace sorune {
 

@@ -6,8 +6,8 @@
 #include "common/base64.h"
 #include "common/files.h"
 #include "common/text.h"
-#include "import/notation.h"
-#include "shell/sorune_paths.h"
+#include "model/notation.h"
+#include "platform/sorune_paths.h"
 
 namespace sorune {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "check/patrol.h"
-#include "import/record.h"
+#include "model/record.h"
 #include "settings/sorune_settings.h"
 
 namespace sorune {

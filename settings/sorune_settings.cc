@@ -7,20 +7,9 @@
 #include "common/error.h"
 #include "common/files.h"
 #include "common/text.h"
-#include "shell/sorune_paths.h"
+#include "platform/sorune_paths.h"
 
 namespace sorune {
-
-bool truthy(const Json& v) {
-  if (v.is_null()) return false;
-  if (v.is_boolean()) return v.get<bool>();
-  if (v.is_number_integer()) return v.get<long long>() != 0;
-  if (v.is_number_unsigned()) return v.get<unsigned long long>() != 0;
-  if (v.is_number_float()) return v.get<double>() != 0.0;
-  if (v.is_string()) return !v.get_ref<const std::string&>().empty();
-  if (v.is_array() || v.is_object()) return !v.empty();
-  return true;
-}
 
 long long whole_number(const Json& v, const std::string& what) {
   if (v.is_boolean()) return v.get<bool>() ? 1 : 0;

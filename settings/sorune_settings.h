@@ -12,10 +12,6 @@
 
 namespace sorune {
 
-// The switch truth test: false, null, 0, "", [] and {} are off; anything
-// else (the text "false" included) is on.
-bool truthy(const Json& value);
-
 // The whole-number conversion: numbers lose their fraction toward zero,
 // booleans give 1/0, a text must spell a signed whole decimal number.
 // Anything else throws ValueError naming `what`.

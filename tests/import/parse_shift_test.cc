@@ -7,7 +7,7 @@
 
 #include "common/error.h"
 #include "tests/fixtures/shift_pdf.h"
-#include "tests/shell/scoped_env.h"
+#include "tests/fixtures/scoped_env.h"
 
 namespace sorune {
 namespace {

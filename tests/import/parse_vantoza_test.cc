@@ -8,7 +8,7 @@
 #include "common/error.h"
 #include "common/text.h"
 #include "tests/fixtures/vantoza_pdf.h"
-#include "tests/shell/scoped_env.h"
+#include "tests/fixtures/scoped_env.h"
 
 namespace sorune {
 namespace {

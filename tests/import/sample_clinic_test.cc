@@ -12,7 +12,7 @@
 #include "import/parse_vantoza.h"
 #include "tests/fixtures/shift_pdf.h"
 #include "tests/fixtures/vantoza_pdf.h"
-#include "tests/shell/scoped_env.h"
+#include "tests/fixtures/scoped_env.h"
 
 namespace sorune {
 namespace {

@@ -9,7 +9,7 @@
 #include "common/error.h"
 #include "common/files.h"
 #include "common/text.h"
-#include "tests/shell/scoped_env.h"
+#include "tests/fixtures/scoped_env.h"
 
 namespace sorune {
 namespace {

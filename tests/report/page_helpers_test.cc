@@ -5,7 +5,7 @@
 #include "common/base64.h"
 #include "common/files.h"
 #include "report/page_file.h"
-#include "tests/shell/scoped_env.h"
+#include "tests/fixtures/scoped_env.h"
 
 namespace sorune {
 namespace {

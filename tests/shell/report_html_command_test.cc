@@ -1,0 +1,87 @@
+// Runs the built report_html command on small files, as a user would.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+#include "common/files.h"
+#include "tests/report/html_probe.h"
+#include "tests/fixtures/scoped_env.h"
+
+namespace sorune {
+namespace {
+
+using probe::has;
+
+class ReportHtmlCommandTest : public ::testing::Test {
+ protected:
+  // Runs the command with the arguments (already quoted); returns its exit status.
+  int run(const std::string& args) {
+    std::string cmd = std::string("\"") + SORUNE_REPORT_HTML + "\" " + args + " 2> \"" + dir_.sub("stderr.txt") + "\"";
+    int status = std::system(cmd.c_str());
+#ifndef _WIN32
+    if (status != -1 && WIFEXITED(status)) return WEXITSTATUS(status);
+#endif
+    return status;
+  }
+  std::string q(const std::string& name) { return "\"" + dir_.sub(name) + "\""; }
+  std::string stderr_text() { return files::read_all(dir_.sub("stderr.txt")); }
+
+  test_util::TempDir dir_;
+  test_util::ScopedEnv home_{"SORUNE_HOME", dir_.sub("home")};  // default settings, nothing written to the real home
+};
+
+TEST_F(ReportHtmlCommandTest, WritesTheResultPageOfAJsonList) {
+  files::write_all(dir_.sub("一覧.json"),
+                   R"([{"予約日": "令和8.07.04", "開始": "9:00", "終了": "9:30", "氏名": "<山田>", "チェア": "DH1", "処置名": "SC"}])");
+  files::write_all(dir_.sub("勤務予定表.json"), R"({"month": "2026-07", "days": {}})");
+  ASSERT_EQ(run(q("一覧.json") + " " + q("勤務予定表.json") + " " + q("out.html")), 0) << stderr_text();
+  std::string page = files::read_all(dir_.sub("out.html"));
+  EXPECT_EQ(page.rfind("\xEF\xBB\xBF<!DOCTYPE html>", 0), 0u);
+  EXPECT_TRUE(has(page, "<title>🦷 ミオラ 7/4（土）</title>"));
+  EXPECT_TRUE(has(page, "📋 シフト表: あり"));
+  EXPECT_TRUE(has(page, " ｜ 予約一覧: 一覧.json ｜ シフト表: 勤務予定表.json</div>"));
+  EXPECT_TRUE(has(page, "&lt;山田&gt;"));  // the per-appointment check reports the missing staff
+}
+
+TEST_F(ReportHtmlCommandTest, WritesTheUnreadableFilePage) {
+  files::write_all(dir_.sub("detail.txt"), "ReadError: <壊れた> ファイル\n");
+  ASSERT_EQ(run("--error \"a&b.csv\" " + q("detail.txt") + " " + q("err.html") + " " + q("エラー")), 0) << stderr_text();
+  std::string page = files::read_all(dir_.sub("err.html"));
+  EXPECT_EQ(page.rfind("\xEF\xBB\xBF<!doctype html>", 0), 0u);
+  EXPECT_TRUE(has(page, "<div class=\"f\">a&amp;b.csv</div>"));
+  EXPECT_TRUE(has(page, "<pre>\nReadError: &lt;壊れた&gt; ファイル\n</pre>"));
+  EXPECT_TRUE(has(page, "<div class=\"path\">" + dir_.sub("エラー") + "</div>"));
+}
+
+TEST_F(ReportHtmlCommandTest, ReadsCsvThroughTheShippedConfigurationAndPdfLists) {
+  // No configuration in the (empty) data folder: the ready-made one shipped
+  // with the program reads its system's export.
+  const std::string csv = std::string(SORUNE_SOURCE_DIR) + "/tests/import/data/ハクモクレン予約帳_予約一覧.csv";
+  ASSERT_EQ(run("\"" + csv + "\" " + q("csv.html")), 0) << stderr_text();
+  std::string page = files::read_all(dir_.sub("csv.html"));
+  EXPECT_TRUE(has(page, "🗂️ 予約 5件")) << page.substr(0, 2000);
+  EXPECT_TRUE(has(page, "予約一覧: ハクモクレン予約帳"));
+
+  EXPECT_EQ(run(q("list.txt") + " " + q("x.html")), 1);  // not there at all
+  EXPECT_TRUE(has(stderr_text(), "予約一覧の読み込み: " + dir_.sub("list.txt")));
+}
+
+TEST_F(ReportHtmlCommandTest, FailuresAndWrongArguments) {
+  files::write_all(dir_.sub("list.pdf"), "%PDF-1.4");
+  EXPECT_EQ(run(q("list.pdf") + " " + q("out.html")), 1);
+  EXPECT_TRUE(has(stderr_text(), "list.pdf"));
+  EXPECT_FALSE(files::exists(dir_.sub("out.html")));
+
+  files::write_all(dir_.sub("bad.json"), R"([{"予約日": "令和8.07.04", "開始": "9時", "終了": "9:30"}])");
+  EXPECT_EQ(run(q("bad.json") + " " + q("out.html")), 1);
+  EXPECT_TRUE(has(stderr_text(), "ValueError"));
+
+  EXPECT_EQ(run(""), 2);
+  EXPECT_EQ(run("--error only-a-name"), 2);
+}
+
+}  // namespace
+}  // namespace sorune
