@@ -8,5 +8,5 @@ bash scripts/build.sh build
 # The sample clinic: a fortnight's appointment list and its month's shift
 # schedule, checked with the clinic's own settings (resources/sample/sorune
 # serves as its data folder, so nothing is written to the real home folder).
-SORUNE_HOME=resources/sample build/check/miora \
+SORUNE_HOME=resources/sample build/shell/miora \
   resources/sample/予約一覧_サンプル.pdf resources/sample/勤務予定表_サンプル.pdf
