@@ -1,7 +1,8 @@
 // Reading PDFs as the readers do: open, every page's glyphs, lines and text,
 // and the tables of every page. The sample clinic's printed appointment list
 // and shift schedule stand for real inputs; the largest files of the PDF
-// corpus, when it is present beside the source tree, for messy ones.
+// corpus (the folder SORUNE_CORPUS_DIR names), when it is present, for messy
+// ones.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -15,7 +16,7 @@ namespace {
 
 void read_pdf(benchmark::State& state, const std::string& path) {
   if (!files::exists(path)) {
-    state.SkipWithError("file not present");
+    state.SkipWithError(("not present: " + path + " (the corpus folder is the CMake cache variable SORUNE_CORPUS_DIR)").c_str());
     return;
   }
   std::size_t pages = 0, glyphs = 0, tables = 0;
@@ -36,7 +37,7 @@ void read_pdf(benchmark::State& state, const std::string& path) {
 }
 
 const std::string kSamples = std::string(SORUNE_SOURCE_DIR) + "/resources/sample/";
-const std::string kCorpus = std::string(SORUNE_SOURCE_DIR) + "/../shared/corpus/pdf/";
+const std::string kCorpus = std::string(SORUNE_CORPUS_DIR) + "/pdf/";
 
 BENCHMARK_CAPTURE(read_pdf, appointment_list_562, kSamples + "予約一覧_サンプル.pdf")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(read_pdf, shift_schedule, kSamples + "勤務予定表_サンプル.pdf")->Unit(benchmark::kMillisecond);

@@ -39,6 +39,9 @@ std::string last_line(const std::exception& e) {
   return type_name(e) + ": " + e.what();
 }
 
+constexpr const char* kHeading = "エラーの詳細（外側の処理から順に）:";
+constexpr const char* kUnknown = "UnknownError: 不明な失敗";
+
 // Walks the chain from the outermost context to the innermost failure.
 void collect(const std::exception& e, std::vector<std::string>& context, std::string& last) {
   if (auto* c = dynamic_cast<const ContextError*>(&e)) {
@@ -49,13 +52,31 @@ void collect(const std::exception& e, std::vector<std::string>& context, std::st
       collect(inner, context, last);
       return;
     } catch (...) {
-      last = "UnknownError: 不明な失敗";
+      last = kUnknown;
       return;
     }
     last = "Error: 不明な失敗";
     return;
   }
   last = last_line(e);
+}
+
+// The exception in flight taken apart: its context lines and its last line.
+void collect_current(std::vector<std::string>& context, std::string& last) {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    collect(e, context, last);
+  } catch (...) {
+    last = kUnknown;
+  }
+}
+
+std::string trace_of(const std::vector<std::string>& context, const std::string& last) {
+  std::string out = std::string(kHeading) + "\n";
+  for (const auto& c : context) out += "  " + c + "\n";
+  out += last + "\n";
+  return out;
 }
 
 }  // namespace
@@ -66,20 +87,38 @@ std::string failure_trace(const std::exception& e) {
   std::vector<std::string> context;
   std::string last;
   collect(e, context, last);
-  std::string out = "Failure trace (outermost first):\n";
-  for (const auto& c : context) out += "  " + c + "\n";
-  out += last + "\n";
-  return out;
+  return trace_of(context, last);
 }
 
 std::string failure_trace_current() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return failure_trace(e);
-  } catch (...) {
-    return "Failure trace (outermost first):\nUnknownError: 不明な失敗\n";
+  std::vector<std::string> context;
+  std::string last;
+  collect_current(context, last);
+  return trace_of(context, last);
+}
+
+std::string failure_line_current() {
+  std::vector<std::string> context;
+  std::string last;
+  collect_current(context, last);
+  context.push_back(last);
+  // A message may hold line breaks of its own; every line becomes a piece.
+  std::string out, piece;
+  auto flush = [&] {
+    if (piece.find_first_not_of(" \t") != std::string::npos) out += (out.empty() ? "" : " / ") + piece;
+    piece.clear();
+  };
+  for (const std::string& line : context) {
+    for (char c : line) {
+      if (c == '\n' || c == '\r') {
+        flush();
+      } else {
+        piece += c;
+      }
+    }
+    flush();
   }
+  return out;
 }
 
 }  // namespace sorune

@@ -43,12 +43,18 @@ class FileError : public Error {
 // reading X"), so the trace says where the failure arose. Use inside catch.
 [[noreturn]] void rethrow_with_context(const std::string& context);
 
-// The failure trace of an exception: the context lines gathered on its way
-// up, one per line, then "{kind}: {message}" and a line end.
+// The failure trace of an exception: a heading line, the context lines
+// gathered on its way up (outermost first, indented), then
+// "{kind}: {message}" and a line end.
 std::string failure_trace(const std::exception& e);
 
 // The same for the exception in flight (call inside a catch block); handles
 // exceptions that are not std::exception too.
 std::string failure_trace_current();
+
+// The failure trace of the exception in flight on one line, for a command's
+// standard error: the context lines and "{kind}: {message}" joined by " / ",
+// without heading and without line end.
+std::string failure_line_current();
 
 }  // namespace sorune

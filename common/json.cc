@@ -1,6 +1,9 @@
 #include "common/json.h"
 
+#include <algorithm>
+
 #include "common/error.h"
+#include "common/text.h"
 
 namespace sorune {
 
@@ -17,11 +20,40 @@ bool truthy(const Json& v) {
 
 namespace json {
 
-Json parse(std::string_view text) {
+namespace {
+
+// Where the parser stopped, as a person counts: "3 行目 5 文字目". `byte` is
+// the parser's 1-based count of the bytes it had read.
+std::string position(std::string_view text, std::size_t byte) {
+  const std::string_view before = text.substr(0, std::min(byte > 0 ? byte - 1 : 0, text.size()));
+  const std::size_t line_start = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+  const std::size_t line = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+  const std::size_t column = text::length(before.substr(line_start)) + 1;
+  return std::to_string(line) + " 行目 " + std::to_string(column) + " 文字目";
+}
+
+// The parser's description without its code and its own position
+// ("[json.exception.parse_error.101] parse error at line 1, column 2: ").
+std::string library_words(const std::string& what) {
+  std::string words = what;
+  if (words.rfind("[json.exception.", 0) == 0 && words.find("] ") != std::string::npos)
+    words.erase(0, words.find("] ") + 2);
+  if (words.rfind("parse error", 0) == 0 && words.find(": ") != std::string::npos) words.erase(0, words.find(": ") + 2);
+  return words;
+}
+
+}  // namespace
+
+Json parse(std::string_view text, std::string_view what) {
   try {
     return Json::parse(text.begin(), text.end());
+  } catch (const nlohmann::json::parse_error& e) {
+    const std::string head = std::string(what) + "を読み取れません: ";
+    if (text::trim(text).empty()) throw ValueError(head + "中身が空です");
+    throw ValueError(head + position(text, e.byte) + "に書き間違いがあります（JSONライブラリの説明: " +
+                     library_words(e.what()) + "）");
   } catch (const nlohmann::json::exception& e) {
-    throw ValueError(std::string("JSON として読めません: ") + e.what());
+    throw ValueError(std::string(what) + "を読み取れません（JSONライブラリの説明: " + library_words(e.what()) + "）");
   }
 }
 

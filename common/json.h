@@ -16,9 +16,10 @@ bool truthy(const Json& value);
 
 namespace json {
 
-// Parses a JSON text; a syntax error throws ValueError with the parser's
-// description.
-Json parse(std::string_view text);
+// Parses a JSON text. A syntax error throws ValueError whose message says,
+// in Japanese, what was being read (`what`, e.g. "予約一覧のJSON") and the
+// line and character of the mistake, followed by the parser's own words.
+Json parse(std::string_view text, std::string_view what = "JSON");
 
 // Two-space indented form, one member or element per line, non-ASCII as is,
 // "[]" and "{}" for empty containers; "\n" line ends, none at the end.

@@ -51,12 +51,7 @@ Json read_document(std::string_view path) {
     throw ValueError("取り込み設定「" + name +
                      "」の先頭に BOM（バイト順マーク）があります。BOM なしの UTF-8 で保存し直してください。");
   }
-  Json doc;
-  try {
-    doc = json::parse(bytes);
-  } catch (const ValueError& e) {
-    throw ValueError("取り込み設定「" + name + "」を読み取れません: " + e.what());
-  }
+  Json doc = json::parse(bytes, "取り込み設定「" + name + "」");
   if (!doc.is_object()) {
     throw ValueError("取り込み設定「" + name + "」は { で始まる JSON のオブジェクトで書いてください");
   }

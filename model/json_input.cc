@@ -32,7 +32,7 @@ ShiftList entries_of(const Json& list, const std::string& where) {
 }  // namespace
 
 std::vector<AppointmentRecord> records_from_json(std::string_view json_text) {
-  Json doc = json::parse(json_text);
+  Json doc = json::parse(json_text, "予約一覧のJSON");
   if (!doc.is_array()) throw ValueError("予約一覧の JSON は予約の配列で書いてください");
   std::vector<AppointmentRecord> recs;
   for (const Json& item : doc) {
@@ -51,7 +51,7 @@ std::vector<AppointmentRecord> records_from_json(std::string_view json_text) {
 }
 
 ShiftSchedule shift_from_json(std::string_view json_text) {
-  Json doc = json::parse(json_text);
+  Json doc = json::parse(json_text, "シフト表のJSON");
   if (!doc.is_object()) throw ValueError("シフト表の JSON はオブジェクトで書いてください");
   ShiftSchedule s;
   if (doc.contains("month")) s.month = text_of(doc["month"], "month");

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing sorune needs.
+# Installs every Debian package that building, running and testing sorune
+# needs, and the npm package of the browser test.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 export DEBIAN_FRONTEND=noninteractive
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -12,7 +14,7 @@ $SUDO apt-get install -y --no-install-recommends \
   libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libjpeg-dev \
   libharfbuzz-dev libfreetype-dev zlib1g-dev \
   libzip-dev libexpat1-dev \
-  libcairo2-dev fonts-ipafont-gothic
+  libcairo2-dev fontconfig fonts-ipafont-gothic
 # The browser test of the result pages (tests/browser): headless Chromium
 # driven from node; the emoji font makes its screenshots readable. A node
 # that brings its own npm (as NodeSource's does) is kept: Debian's npm
@@ -22,3 +24,6 @@ command -v node >/dev/null || browser_pkgs="$browser_pkgs nodejs"
 command -v npm >/dev/null || browser_pkgs="$browser_pkgs npm"
 # shellcheck disable=SC2086
 $SUDO apt-get install -y --no-install-recommends $browser_pkgs
+# The browser test's one npm package, from its lock file, so that running the
+# tests needs no network.
+(cd tests/browser && npm ci --no-audit --no-fund)

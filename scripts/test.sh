@@ -5,5 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${1:-build}"
 shift || true
-scripts/build.sh "$dir" "$@"
+# Tests on whatever an earlier configure of the folder said.
+scripts/build.sh "$dir" -DSORUNE_TESTS=ON "$@"
 ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"

@@ -4,68 +4,40 @@
 //   miora LIST.pdf [SHIFT.pdf]
 //
 // Exit status 0 after the report, 1 when reading or checking fails (one line
-// on standard error says why), 2 without a list to check.
+// on standard error says why and names the file), 2 without a list to check.
+// Further arguments are ignored.
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "check/patrol.h"
 #include "check/text_report.h"
-#include "common/error.h"
-#include "common/text.h"
 #include "import/parse_shift.h"
 #include "import/parse_vantoza.h"
+#include "shell/command_line.h"
 
 namespace sorune {
 namespace {
 
-int run(int argc, char** argv) {
-  const std::vector<AppointmentRecord> recs = clean(parse_pdf(argv[1]));
+const Command kMiora{
+    "miora",
+    "使い方: miora 予約一覧.pdf [勤務予定表.pdf]\n"
+    "予約一覧のPDFを（勤務予定表のPDFがあればそれと合わせて）チェックし、結果を文字で表示します。\n",
+    1};
+
+int run(const std::vector<std::string>& args) {
+  const std::vector<AppointmentRecord> recs =
+      read_input({"予約一覧", args[0]}, [](const std::string& path) { return clean(parse_pdf(path)); });
   std::optional<ShiftSchedule> shift;
-  if (argc >= 3) shift = parse_shift(argv[2]);
+  if (args.size() >= 2) shift = read_input({"シフト表", args[1]}, [](const std::string& path) { return parse_shift(path); });
   const ShiftSchedule* sp = shift ? &*shift : nullptr;
   const PatrolResult result = patrol(recs, sp, &S());
   std::cout << report(recs, result.issues, result.infos, sp) << "\n";
-  return 0;
-}
-
-// The failure trace folded onto one line: its context lines and the final
-// "{kind}: {message}" line, joined by " / ", without the heading line.
-std::string one_line(const std::string& trace) {
-  std::string out, line;
-  bool heading = true;
-  auto flush = [&] {
-    std::string t = text::trim(line);
-    line.clear();
-    const bool skip = heading && t.rfind("Failure trace", 0) == 0;
-    heading = false;
-    if (skip || t.empty()) return;
-    if (!out.empty()) out += " / ";
-    out += t;
-  };
-  for (char c : trace) {
-    if (c == '\n' || c == '\r') {
-      flush();
-    } else {
-      line += c;
-    }
-  }
-  flush();
-  return out;
+  return kExitOk;
 }
 
 }  // namespace
 }  // namespace sorune
 
-int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "使い方: miora 予約一覧.pdf [勤務予定表.pdf]\n";
-    return 2;
-  }
-  try {
-    return sorune::run(argc, argv);
-  } catch (...) {
-    std::cerr << "miora: " << sorune::one_line(sorune::failure_trace_current()) << "\n";
-    return 1;
-  }
-}
+int main(int argc, char** argv) { return sorune::run_command(sorune::kMiora, argc, argv, sorune::run); }

@@ -6,38 +6,34 @@
 // Exit status 0 on success, 1 when reading fails, 2 for a missing argument.
 #include <iostream>
 #include <string>
+#include <vector>
 
-#include "common/error.h"
 #include "import/parse_shift.h"
+#include "shell/command_line.h"
 
 namespace sorune {
 namespace {
 
 constexpr int kShownDay = 4;
 
-int run(const std::string& path) {
-  const ShiftSchedule shift = parse_shift(path);
+const Command kParseShift{"parse_shift",
+                          "使い方: parse_shift 勤務予定表.pdf\n"
+                          "勤務予定表のPDFを読み、その月と4日に出勤する人を表示します。\n",
+                          1};
+
+int run(const std::vector<std::string>& args) {
+  const ShiftSchedule shift =
+      read_input({"シフト表", args[0]}, [](const std::string& path) { return parse_shift(path); });
   auto it = shift.days.find(kShownDay);
   const ShiftList none;
   const ShiftList& day = it == shift.days.end() ? none : it->second;
   std::cout << "month: " << shift.month << "\n"
             << "7/4 出勤: " << day.size() << "\n";
   for (const ShiftEntry& e : day) std::cout << "  " << e.role << " " << e.name << " " << e.start << " - " << e.end << "\n";
-  return 0;
+  return kExitOk;
 }
 
 }  // namespace
 }  // namespace sorune
 
-int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "使い方: parse_shift 勤務予定表.pdf\n";
-    return 2;
-  }
-  try {
-    return sorune::run(argv[1]);
-  } catch (...) {
-    std::cerr << sorune::failure_trace_current();
-    return 1;
-  }
-}
+int main(int argc, char** argv) { return sorune::run_command(sorune::kParseShift, argc, argv, sorune::run); }

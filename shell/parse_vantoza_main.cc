@@ -5,26 +5,37 @@
 //
 // Prints the record count, the distinct chairs and the first 8 records as
 // JSON; with OUT.json also writes every record there. Exit status 0 on
-// success, 1 when reading or writing fails, 2 for a missing argument.
+// success, 1 when reading or writing fails, 2 for a missing argument or an
+// OUT.json that would replace the list or a file that is not JSON.
 #include <algorithm>
 #include <iostream>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "common/error.h"
 #include "common/files.h"
 #include "common/json.h"
 #include "import/parse_vantoza.h"
 #include "model/record_json.h"
+#include "shell/command_line.h"
 
 namespace sorune {
 namespace {
 
 constexpr std::size_t kShown = 8;
 
+const Command kParseVantoza{
+    "parse_vantoza",
+    "使い方: parse_vantoza 予約一覧.pdf [出力.json]\n"
+    "予約一覧のPDFを読み、件数、チェアの一覧と最初の8件をJSONで表示します。\n"
+    "出力.json を指定すると、全件をそのファイルに書き出します。\n",
+    1};
+
 int run(const std::vector<std::string>& args) {
-  const std::vector<AppointmentRecord> recs = clean(parse_pdf(args[0]));
+  const CommandInput list{"予約一覧", args[0]};
+  if (args.size() >= 2) check_output(args[1], {"JSON", {".json"}}, {list});
+  const std::vector<AppointmentRecord> recs =
+      read_input(list, [](const std::string& path) { return clean(parse_pdf(path)); });
 
   // std::set orders UTF-8 bytes, which is code-point order.
   std::set<std::string> chairs;
@@ -38,21 +49,10 @@ int run(const std::vector<std::string>& args) {
             << json::dump_indented(records_json(head), 1) << "\n";
 
   if (args.size() >= 2) files::write_all(args[1], json::dump_indented(records_json(recs), 1));
-  return 0;
+  return kExitOk;
 }
 
 }  // namespace
 }  // namespace sorune
 
-int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "使い方: parse_vantoza 予約一覧.pdf [出力.json]\n";
-    return 2;
-  }
-  try {
-    return sorune::run(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (...) {
-    std::cerr << sorune::failure_trace_current();
-    return 1;
-  }
-}
+int main(int argc, char** argv) { return sorune::run_command(sorune::kParseVantoza, argc, argv, sorune::run); }

@@ -5,10 +5,9 @@
 //   report_html LIST [SHIFT] OUT.html
 //   report_html --error FILE_NAME DETAIL_FILE OUT.html [INBOX]
 //
-// Exit status 0 on success, 1 when reading, checking or writing fails (the
-// failure trace goes to standard error), 2 for wrong arguments.
-#include <exception>
-#include <iostream>
+// Exit status 0 on success, 1 when reading, checking or writing fails (one
+// line on standard error says why and names the file), 2 for wrong arguments
+// or an OUT.html that would replace an input or a file that is not HTML.
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "report/page_file.h"
 #include "report/report_html.h"
 #include "platform/sorune_paths.h"
+#include "shell/command_line.h"
 
 namespace sorune {
 namespace {
@@ -72,51 +72,47 @@ ShiftSchedule read_shift(const std::string& path) {
   return parse_shift(path);
 }
 
-int usage() {
-  std::cerr << "使い方: report_html 予約一覧 [シフト表] 出力.html\n"
-               "        report_html --error ファイル名 詳細ファイル 出力.html [移動先フォルダ]\n";
-  return 2;
-}
+const Command kReportHtml{
+    "report_html",
+    "使い方: report_html 予約一覧 [シフト表] 出力.html\n"
+    "        report_html --error ファイル名 詳細ファイル 出力.html [移動先フォルダ]\n"
+    "予約一覧（PDF・CSV・Excel・JSON）をチェックした結果のページを書き出します。\n"
+    "--error では、読み取れなかったファイルの案内ページを書き出します。\n",
+    2, 5};
+
+const OutputKind kPage{"HTML", {".html", ".htm"}};
 
 int run(const std::vector<std::string>& args) {
-  if (!args.empty() && args[0] == "--error") {
-    if (args.size() < 4 || args.size() > 5) return usage();
-    std::string detail = read_text(args[2]);
-    write_page(args[3], render_error_html(args[1], detail, args.size() == 5 ? args[4] : ""));
-    return 0;
+  if (args[0] == "--error") {
+    if (args.size() < 4) throw UsageError("引数が足りません。");
+    const CommandInput detail{"詳細ファイル", args[2]};
+    check_output(args[3], kPage, {detail});
+    std::string text = read_input(detail, read_text);
+    write_page(args[3], render_error_html(args[1], text, args.size() == 5 ? args[4] : ""));
+    return kExitOk;
   }
-  if (args.size() < 2 || args.size() > 3) return usage();
-  List list;
-  try {
-    list = read_list(args[0]);
-  } catch (...) {
-    rethrow_with_context("予約一覧の読み込み: " + args[0]);
-  }
+  if (args.size() > 3) throw UsageError("引数が多すぎます。");
+  const CommandInput list_input{"予約一覧", args[0]};
+  std::optional<CommandInput> shift_input;
+  if (args.size() == 3) shift_input = CommandInput{"シフト表", args[1]};
+  std::vector<CommandInput> inputs{list_input};
+  if (shift_input) inputs.push_back(*shift_input);
+  check_output(args.back(), kPage, inputs);
+
+  const List list = read_input(list_input, read_list);
   std::optional<ShiftSchedule> shift;
   std::string shift_name;
-  if (args.size() == 3) {
-    shift_name = files::file_name(args[1]);
-    try {
-      shift = read_shift(args[1]);
-    } catch (...) {
-      rethrow_with_context("シフト表の読み込み: " + args[1]);
-    }
+  if (shift_input) {
+    shift_name = files::file_name(shift_input->path);
+    shift = read_input(*shift_input, read_shift);
   }
   PatrolResult result = patrol(list.recs, shift ? &*shift : nullptr);
   write_page(args.back(), render_html(list.recs, result.issues, result.infos, shift ? &*shift : nullptr, &result.stats,
                                       list.source, shift_name, false));
-  return 0;
+  return kExitOk;
 }
 
 }  // namespace
 }  // namespace sorune
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  try {
-    return sorune::run(args);
-  } catch (...) {
-    std::cerr << sorune::failure_trace_current();
-    return 1;
-  }
-}
+int main(int argc, char** argv) { return sorune::run_command(sorune::kReportHtml, argc, argv, sorune::run); }

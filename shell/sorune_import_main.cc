@@ -1,36 +1,47 @@
 // sorune_import: reads one CSV export through an import configuration and
 // prints how many appointments it found, with the first three of them.
+//
+//   sorune_import LIST.csv CONFIG.json
+//
+// Exit status 0 on success, 1 when reading fails (the message names the
+// file), 2 for a wrong number of arguments.
 #include <iostream>
 #include <string>
+#include <vector>
 
-#include "common/error.h"
 #include "common/files.h"
 #include "import/sorune_import.h"
+#include "shell/command_line.h"
 
-int main(int argc, char** argv) {
-  using namespace sorune;
-  if (argc != 3) {
-    std::cerr << "使い方: sorune_import <CSVファイル> <取り込み設定.json>\n";
-    return 1;
+namespace sorune {
+namespace {
+
+constexpr std::size_t kShown = 3;
+
+const Command kSoruneImport{"sorune_import",
+                            "使い方: sorune_import 予約一覧.csv 取り込み設定.json\n"
+                            "CSVの予約一覧を取り込み設定に従って読み、件数と最初の3件を表示します。\n",
+                            2, 2};
+
+int run(const std::vector<std::string>& args) {
+  const std::string& config_path = args[1];
+  ImportConfig config =
+      read_input({"取り込み設定", config_path}, [](const std::string& path) { return load_config(path); });
+  const std::vector<AppointmentRecord> records =
+      read_input({"予約一覧", args[0]}, [&](const std::string& path) { return read_csv(path, config); });
+  // A configuration without a name is shown by its file name, as in the
+  // list of configurations.
+  const std::string config_name = config.name.value_or(files::file_name(config_path));
+  std::cout << records.size() << "件 取り込み（設定: " << config_name << "）\n";
+  for (std::size_t i = 0; i < records.size() && i < kShown; ++i) {
+    const AppointmentRecord& r = records[i];
+    std::cout << "  " << r[Field::kDate] << ' ' << r[Field::kStart] << ' ' << r[Field::kEnd] << ' ' << r[Field::kChair]
+              << ' ' << r[Field::kPatientNo] << ' ' << r[Field::kName] << ' ' << r[Field::kProcedure] << '\n';
   }
-  try {
-    const std::string csv_path = argv[1];
-    const std::string config_path = argv[2];
-    ImportConfig config = load_config(config_path);
-    std::vector<AppointmentRecord> records = read_csv(csv_path, config);
-    // A configuration without a name is shown by its file name, as in the
-    // list of configurations.
-    const std::string config_name = config.name.value_or(files::file_name(config_path));
-    std::cout << records.size() << "件 取り込み（設定: " << config_name << "）\n";
-    for (std::size_t i = 0; i < records.size() && i < 3; ++i) {
-      const AppointmentRecord& r = records[i];
-      std::cout << "  " << r[Field::kDate] << ' ' << r[Field::kStart] << ' ' << r[Field::kEnd] << ' '
-                << r[Field::kChair] << ' ' << r[Field::kPatientNo] << ' ' << r[Field::kName] << ' '
-                << r[Field::kProcedure] << '\n';
-    }
-  } catch (...) {
-    std::cerr << failure_trace_current();
-    return 1;
-  }
-  return 0;
+  return kExitOk;
 }
+
+}  // namespace
+}  // namespace sorune
+
+int main(int argc, char** argv) { return sorune::run_command(sorune::kSoruneImport, argc, argv, sorune::run); }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace sorune {
 namespace {
@@ -29,12 +32,57 @@ TEST(FailureTraceTest, LastLineIsKindAndMessage) {
   }
 }
 
+TEST(FailureTraceTest, HeadingIsJapanese) {
+  const std::string trace = failure_trace(ReadError("x"));
+  EXPECT_EQ(trace, "エラーの詳細（外側の処理から順に）:\nReadError: x\n");
+}
+
 TEST(FailureTraceTest, ForeignExceptions) {
   EXPECT_EQ(last_line(failure_trace(std::out_of_range("index"))), "std::out_of_range: index");
   try {
     throw 42;
   } catch (...) {
     EXPECT_EQ(last_line(failure_trace_current()), "UnknownError: 不明な失敗");
+  }
+}
+
+// The one-line form for a command's standard error: every line of the trace
+// except the heading, the lines of a message that spans several included,
+// joined by " / ".
+TEST(FailureLineTest, ContextAndLastLineOnOneLine) {
+  struct Case {
+    std::vector<std::string> context;  // outermost first
+    std::string message;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{}, "PDFを開けません", "ReadError: PDFを開けません"},
+      {{"シフト表の読み込み: b.pdf"}, "PDFを開けません", "シフト表の読み込み: b.pdf / ReadError: PDFを開けません"},
+      {{"外", "内"}, "一行目\n二行目\r\n", "外 / 内 / ReadError: 一行目 / 二行目"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string got;
+    // Wraps the failure in the context lines, innermost first.
+    std::function<void(std::size_t)> raise = [&](std::size_t depth) {
+      if (depth == c.context.size()) throw ReadError(c.message);
+      try {
+        raise(depth + 1);
+      } catch (...) {
+        rethrow_with_context(c.context[depth]);
+      }
+    };
+    try {
+      raise(0);
+    } catch (...) {
+      got = failure_line_current();
+    }
+    EXPECT_EQ(got, c.line);
+  }
+  try {
+    throw 42;
+  } catch (...) {
+    EXPECT_EQ(failure_line_current(), "UnknownError: 不明な失敗");
   }
 }
 

@@ -8,6 +8,7 @@
 #include "common/error.h"
 #include "common/files.h"
 #include "common/json.h"
+#include "tests/fixtures/corpus.h"
 
 namespace sorune {
 namespace {
@@ -117,8 +118,8 @@ TEST(CsvParserTest, SniffDelim) {
 // copies in the corpus lost the CR of their *_crlf files, so those are
 // parsed with their line ends turned back into CR LF.
 TEST(CsvParserTest, CsvSpectrum) {
-  const std::string dir = std::string(SORUNE_SOURCE_DIR) + "/../shared/corpus/csv/csv-spectrum";
-  if (!files::is_dir(dir)) GTEST_SKIP() << "corpus not present";
+  const std::string dir = test_util::corpus_dir("csv/csv-spectrum");
+  if (!files::is_dir(dir)) GTEST_SKIP() << test_util::corpus_missing("csv/csv-spectrum");
   int compared = 0;
   for (const auto& entry : std::filesystem::directory_iterator(files::to_path(dir + "/csvs"))) {
     std::string name = files::from_path(entry.path().stem());

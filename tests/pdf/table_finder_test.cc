@@ -9,6 +9,7 @@
 #include "common/files.h"
 #include "common/json.h"
 #include "common/text.h"
+#include "tests/fixtures/corpus.h"
 #include "tests/fixtures/pdf_writer.h"
 
 namespace sorune {
@@ -184,7 +185,7 @@ TEST(TableFinderTest, TablesOfAGeneratedPdf) {
 
 // ---- The corpus of real PDFs ---------------------------------------------
 
-std::string corpus_dir() { return std::string(SORUNE_SOURCE_DIR) + "/../shared/corpus/pdf"; }
+std::string corpus_dir() { return test_util::corpus_dir("pdf"); }
 
 std::string without_blanks(const std::string& s) {
   std::u32string kept;
@@ -228,7 +229,7 @@ Json comparable(const Json& tables) {
 // the cell texts up to white space); a file the reference could not read
 // must fail with ReadError here.
 TEST(PdfCorpusTest, TablesAgreeWithTheReference) {
-  if (!files::is_dir(corpus_dir())) GTEST_SKIP() << "no PDF corpus beside the source tree";
+  if (!files::is_dir(corpus_dir())) GTEST_SKIP() << test_util::corpus_missing("pdf");
   int compared = 0;
   for (const auto& entry : std::filesystem::directory_iterator(files::to_path(corpus_dir()))) {
     const std::string json_path = files::from_path(entry.path());
@@ -266,7 +267,7 @@ TEST(PdfCorpusTest, TablesAgreeWithTheReference) {
 }
 
 TEST(PdfCorpusTest, EmptyLockedAndBlankFilesGiveClearAnswers) {
-  if (!files::is_dir(corpus_dir())) GTEST_SKIP() << "no PDF corpus beside the source tree";
+  if (!files::is_dir(corpus_dir())) GTEST_SKIP() << test_util::corpus_missing("pdf");
   const std::vector<std::pair<std::string, std::string>> failing = {{"empty.pdf", "空"},
                                                                     {"password-example.pdf", "パスワード"}};
   for (const auto& [name, message_part] : failing) {

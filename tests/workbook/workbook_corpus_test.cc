@@ -12,6 +12,7 @@
 
 #include "common/error.h"
 #include "common/files.h"
+#include "tests/fixtures/corpus.h"
 #include "workbook/workbook.h"
 
 namespace sorune {
@@ -34,11 +35,13 @@ TEST(WorkbookCorpusTest, EveryWorkbookGivesRowsOrAClearError) {
   if (const char* folder = std::getenv("SORUNE_CORPUS")) {
     paths = workbooks_under(folder);
   } else {
-    const std::string corpus = std::string(SORUNE_SOURCE_DIR) + "/../shared/corpus";
-    paths = workbooks_under(corpus + "/xls");
-    for (const std::string& p : workbooks_under(corpus + "/xlsx")) paths.push_back(p);
+    paths = workbooks_under(test_util::corpus_dir("xls"));
+    for (const std::string& p : workbooks_under(test_util::corpus_dir("xlsx"))) paths.push_back(p);
   }
-  if (paths.empty()) GTEST_SKIP() << "no corpus of workbooks";
+  if (paths.empty()) {
+    GTEST_SKIP() << "no workbooks found; " << test_util::corpus_missing("xls")
+                 << " (or name a folder of workbooks in the environment variable SORUNE_CORPUS)";
+  }
   std::sort(paths.begin(), paths.end());
 
   int read = 0, refused = 0;
