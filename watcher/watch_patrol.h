@@ -77,8 +77,8 @@ struct WatchHooks {
   // the system clock.
   std::function<std::chrono::system_clock::time_point()> now;
   // Sleeps, both between the size readings of the settling test and after a
-  // pass; tests may return at once, change files meanwhile or stop the loop
-  // by throwing. Empty: the real sleep.
+  // pass; tests may return at once or change files meanwhile. Empty: the
+  // real sleep.
   std::function<void(std::chrono::milliseconds)> sleep;
   // Stops the loop after this many passes (tests); 0 runs forever.
   long max_passes = 0;
