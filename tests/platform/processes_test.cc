@@ -81,6 +81,7 @@ TEST(RunAndWait, AHelperKeepingTheErrorPipeOpenDoesNotHoldTheCaller) {
   EXPECT_EQ(r.err, "early\n");
 }
 
+#ifdef __linux__
 TEST(RunAndWait, TheProgramGetsNoneOfOurDescriptors) {
   test_util::TempDir dir;
   const std::string held = dir.sub("held.txt");
@@ -92,6 +93,7 @@ TEST(RunAndWait, TheProgramGetsNoneOfOurDescriptors) {
   std::fclose(f);
   EXPECT_EQ(r.status, 0) << "descriptor " << fd << " reached the child";
 }
+#endif
 
 TEST(StartDetached, ReturnsAtOnceAndTheProgramRuns) {
   test_util::TempDir dir;

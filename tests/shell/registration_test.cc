@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "shell/autostart.h"
 #include "shell/setup.h"
 #include "tests/fixtures/scoped_env.h"
 
@@ -109,6 +110,7 @@ TEST_F(RegistrationTest, WindowsFailedShortcutsAreLeftOutAndTriedAgain) {
   EXPECT_EQ(run(windows()), (MadeList{"自動起動の登録", "デスクトップの「rovuzu」"}));
 }
 
+#ifndef _WIN32  // symbolic links need privileges there
 TEST_F(RegistrationTest, MacRegistersTheAgentAndLinksTheBundle) {
   EXPECT_EQ(run(mac()), (MadeList{"自動起動の登録", "デスクトップの「rovuzu」"}));
   EXPECT_EQ(agent_exes_, std::vector<std::string>{"/Applications/sorune.app/Contents/MacOS/sorune"});
@@ -138,6 +140,8 @@ TEST_F(RegistrationTest, MacLeavesAnExistingOrBrokenLinkAlone) {
   }
 }
 
+#endif
+
 TEST_F(RegistrationTest, OtherPlatformsRegisterNothing) {
   Registration linux_reg = reg_;
   linux_reg.windows = false;
@@ -147,6 +151,60 @@ TEST_F(RegistrationTest, OtherPlatformsRegisterNothing) {
   EXPECT_TRUE(agent_exes_.empty());
   EXPECT_TRUE(fs::is_empty(files::to_path(desktop_)));
 }
+
+#if !defined(_WIN32)
+// The launch agent writer itself, with a stand-in launchctl on PATH (it is
+// plain file work and two commands, so it runs on Linux as well).
+TEST(MacAutostart, WritesAndLoadsOnlyWhenTheContentChanges) {
+  TempDir dir;
+  test_util::ScopedEnv home("SORUNE_HOME", dir.sub("home"));
+  test_util::ScopedEnv path("PATH", dir.sub("bin") + ":/usr/bin:/bin");
+  const std::string calls = dir.sub("launchctl_calls.txt");
+  const std::string fake = dir.sub("bin/launchctl");
+  auto launchctl_present = [&](bool present) {
+    std::error_code ec;
+    fs::remove(files::to_path(fake), ec);
+    if (!present) return;
+    fs::create_directories(files::to_path(dir.sub("bin")));
+    files::write_all(fake, "#!/bin/sh\necho \"$1 $2\" >> '" + calls + "'\nexit 3\n");
+    fs::permissions(files::to_path(fake), fs::perms::owner_all);
+  };
+  auto calls_made = [&] {
+    std::string text = files::exists(calls) ? files::read_all(calls) : "";
+    std::error_code ec;
+    fs::remove(files::to_path(calls), ec);
+    return text;
+  };
+  const std::string agent = launch_agent_path(dir.sub("home"));
+  const std::string exe = "/Applications/sorune.app/Contents/MacOS/sorune";
+  const std::string moved = "/Users/花子/Applications/sorune.app/Contents/MacOS/sorune";
+
+  struct Step {
+    const char* what;
+    std::string exe;
+    bool launchctl;
+    bool want;
+    std::string want_calls;
+  };
+  const std::vector<Step> steps = {
+      // Statuses of launchctl are not looked at (the stand-in ends with 3).
+      {"first setup: folder made, written, unloaded and loaded", exe, true, true,
+       "unload " + agent + "\nload " + agent + "\n"},
+      {"same content: nothing touched", exe, true, false, ""},
+      {"the application moved: rewritten and reloaded", moved, true, true,
+       "unload " + agent + "\nload " + agent + "\n"},
+      {"moved back without launchctl: written, not reported", exe, false, false, ""},
+      {"later setups find the file unchanged", exe, true, false, ""},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    launchctl_present(s.launchctl);
+    EXPECT_EQ(_mac_autostart(s.exe), s.want);
+    EXPECT_EQ(files::read_all(agent), launch_agent_text(s.exe));
+    EXPECT_EQ(calls_made(), s.want_calls);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace sorune

@@ -245,6 +245,10 @@ std::vector<pid_t> ScratchHome::live_processes() const {
     std::string stat = read_text("/proc/" + name + "/stat");
     std::size_t close_paren = stat.rfind(')');
     if (close_paren == std::string::npos || close_paren + 2 >= stat.size() || stat[close_paren + 2] == 'Z') continue;
+    // Only sorune itself: the stand-in browser runs briefly with our home too.
+    std::string cmdline = read_text("/proc/" + name + "/cmdline");
+    std::string argv0 = cmdline.substr(0, cmdline.find('\0'));
+    if (files::file_name(argv0) != "sorune") continue;
     std::string environ_text = read_text("/proc/" + name + "/environ");
     std::size_t at = 0;
     bool ours = false;

@@ -55,7 +55,7 @@ class ScratchHome {
   // With `desktop`, HOME/Desktop exists; without, the home folder serves as
   // the desktop.
   explicit ScratchHome(bool desktop = true);
-  ~ScratchHome();  // ends every process started with this home
+  ~ScratchHome();  // ends every sorune started with this home, reaps the rest
 
   std::string home, desktop, inbox, done, errors, data, log, state;
 
@@ -79,7 +79,7 @@ class ScratchHome {
   static std::vector<std::string> names(const std::string& folder);
   // Full paths of the data folder's pages whose names begin with `prefix`.
   std::vector<std::string> pages(const std::string& prefix) const;
-  // Processes of this home still alive (the watchers started by a run).
+  // sorune processes of this home still alive (the watchers a run started).
   std::vector<pid_t> live_processes() const;
 
   // Copies a file into a folder under a name; returns the new path.
