@@ -46,9 +46,7 @@ std::size_t finished(const ScratchHome& h) {
 std::map<std::string, bool> drop_mixed(const ScratchHome& h, int count) {
   std::map<std::string, bool> want;
   for (int i = 0; i < count; ++i) {
-    char prefix[8];
-    std::snprintf(prefix, sizeof prefix, "%02d_", i);
-    const std::string p = prefix;
+    const std::string p = (i < 10 ? "0" : "") + std::to_string(i) + "_";
     switch (i % 6) {
       case 0:
       case 1:
