@@ -1,7 +1,5 @@
 #include <signal.h>
-#include <time.h>
 
-#include <cerrno>
 #include <cstdio>
 
 #include "platform/console.h"
@@ -24,10 +22,13 @@ void write_console(std::string_view text) {
   std::fflush(stdout);
   std::clearerr(stdout);
   if (blocked) {
-    if (!was_pending) {
-      timespec none{0, 0};
-      while (sigtimedwait(&pipe_set, nullptr, &none) < 0 && errno == EINTR) {
-      }
+    // Taken back only when this write raised it; sigwait returns at once
+    // for a pending signal (and, unlike sigtimedwait, macOS has it).
+    sigset_t now_pending;
+    sigemptyset(&now_pending);
+    if (!was_pending && sigpending(&now_pending) == 0 && sigismember(&now_pending, SIGPIPE) == 1) {
+      int taken = 0;
+      sigwait(&pipe_set, &taken);
     }
     pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   }

@@ -26,6 +26,15 @@ void close_quietly(int& fd) {
 }
 
 // Reads what is there without blocking; false once the pipe is at its end.
+// A pipe whose ends are closed in programs we start (pipe2 with O_CLOEXEC
+// is not on macOS).
+bool cloexec_pipe(int fds[2]) {
+  if (pipe(fds) != 0) return false;
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+  return true;
+}
+
 bool read_available(int fd, std::string& into) {
   char buf[4096];
   for (;;) {
@@ -61,8 +70,8 @@ RunResult run_and_wait(const std::vector<std::string>& args, std::optional<std::
   // program that ran and failed.
   int exec_pipe[2] = {-1, -1};
   int err_pipe[2] = {-1, -1};
-  if (pipe2(exec_pipe, O_CLOEXEC) != 0) return result;
-  if (keep_err && pipe2(err_pipe, O_CLOEXEC) != 0) {
+  if (!cloexec_pipe(exec_pipe)) return result;
+  if (keep_err && !cloexec_pipe(err_pipe)) {
     close_quietly(exec_pipe[0]);
     close_quietly(exec_pipe[1]);
     return result;
