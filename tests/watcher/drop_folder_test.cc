@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <thread>
 
 #include "common/error.h"
@@ -118,21 +117,19 @@ TEST_F(DropFolderTest, LogEntriesAreTimeStampedAndAppended) {
   ASSERT_EQ(lines.size(), 7u) << log_text();
   // The failure entry: a stamped first line, the trace without stamps, and
   // the empty line left by the trace's own line end.
-  const std::regex stamped(R"(^(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}) (.*)$)");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(lines[0], m, stamped)) << lines[0];
-  EXPECT_EQ(m[2].str(), "監視を開始しました（取り込みフォルダ: /x）");
+  using test_util::has_log_stamp;
+  for (std::size_t i : {0, 1, 6}) EXPECT_TRUE(has_log_stamp(lines[i])) << lines[i];
+  for (std::size_t i : {2, 3, 4, 5}) EXPECT_FALSE(has_log_stamp(lines[i])) << lines[i];
+  EXPECT_EQ(lines[0].substr(20), "監視を開始しました（取り込みフォルダ: /x）");
   // Local time of the moment of writing.
-  EXPECT_GE(m[1].str(), log_time_text(before));
-  EXPECT_LE(m[1].str(), log_time_text(after));
-  ASSERT_TRUE(std::regex_match(lines[1], m, stamped));
-  EXPECT_EQ(m[2].str(), "実行エラー: /x/a.csv");
+  EXPECT_GE(lines[0].substr(0, 19), log_time_text(before));
+  EXPECT_LE(lines[0].substr(0, 19), log_time_text(after));
+  EXPECT_EQ(lines[1].substr(20), "実行エラー: /x/a.csv");
   EXPECT_EQ(lines[2], "Failure trace (outermost first):");
   EXPECT_EQ(lines[3], "  予約一覧の読み込み: /x/a.csv");
   EXPECT_EQ(lines[4], "ReadError: 読めません");
   EXPECT_EQ(lines[5], "");
-  ASSERT_TRUE(std::regex_match(lines[6], m, stamped));
-  EXPECT_EQ(m[2].str(), "実行完了: a.csv（3件）→ ミオラ結果_20260706_091530.html");
+  EXPECT_EQ(lines[6].substr(20), "実行完了: a.csv（3件）→ ミオラ結果_20260706_091530.html");
   EXPECT_EQ(log_text().find('\r'), std::string::npos);
   EXPECT_EQ(log_text().rfind("\xEF\xBB\xBF", 0), std::string::npos);
 }

@@ -52,6 +52,21 @@ inline std::vector<std::string> split_lines(const std::string& text) {
   return out;
 }
 
+// Whether a log line opens with a time stamp "YYYY-MM-DD HH:MM:SS " (the
+// lines of a failure trace carry none).
+inline bool has_log_stamp(const std::string& line) {
+  const std::string form = "0000-00-00 00:00:00 ";
+  if (line.size() < form.size()) return false;
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    const bool digit = line[i] >= '0' && line[i] <= '9';
+    if (form[i] == '0' ? !digit : line[i] != form[i]) return false;
+  }
+  return true;
+}
+
+// The message of a log line: the line without its time stamp.
+inline std::string log_message(const std::string& line) { return has_log_stamp(line) ? line.substr(20) : line; }
+
 class WatchFixture : public ::testing::Test {
  protected:
   void SetUp() override {

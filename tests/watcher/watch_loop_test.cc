@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <random>
-#include <regex>
 
 #include "common/error.h"
 #include "common/files.h"
@@ -83,9 +82,7 @@ class WatchLoopTest : public test_util::WatchFixture {
   static std::string page(const std::string& stamp) { return "ミオラ結果_" + stamp + ".html"; }
   std::vector<std::string> log_messages() const {
     std::vector<std::string> out;
-    // Time stamps off; the lines of a trace carry none.
-    static const std::regex stamp(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} )");
-    for (const std::string& line : split_lines(log_text())) out.push_back(std::regex_replace(line, stamp, ""));
+    for (const std::string& line : split_lines(log_text())) out.push_back(test_util::log_message(line));
     return out;
   }
 
