@@ -39,7 +39,6 @@ std::string last_line(const std::exception& e) {
   return type_name(e) + ": " + e.what();
 }
 
-constexpr const char* kHeading = "エラーの詳細（外側の処理から順に）:";
 constexpr const char* kUnknown = "UnknownError: 不明な失敗";
 
 // Walks the chain from the outermost context to the innermost failure.
@@ -73,7 +72,7 @@ void collect_current(std::vector<std::string>& context, std::string& last) {
 }
 
 std::string trace_of(const std::vector<std::string>& context, const std::string& last) {
-  std::string out = std::string(kHeading) + "\n";
+  std::string out = std::string(FAILURE_TRACE_HEADING) + "\n";
   for (const auto& c : context) out += "  " + c + "\n";
   out += last + "\n";
   return out;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace sorune {
 
@@ -42,6 +43,9 @@ class FileError : public Error {
 // Rethrows the exception in flight wrapped with a line of context ("while
 // reading X"), so the trace says where the failure arose. Use inside catch.
 [[noreturn]] void rethrow_with_context(const std::string& context);
+
+// The first line of every failure trace.
+inline constexpr std::string_view FAILURE_TRACE_HEADING = "エラーの詳細（外側の処理から順に）:";
 
 // The failure trace of an exception: a heading line, the context lines
 // gathered on its way up (outermost first, indented), then

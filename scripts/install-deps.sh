@@ -15,6 +15,10 @@ $SUDO apt-get install -y --no-install-recommends \
   libharfbuzz-dev libfreetype-dev zlib1g-dev \
   libzip-dev libexpat1-dev \
   libcairo2-dev fontconfig fonts-ipafont-gothic
+# The message box on Linux is a zenity dialog; its test runs it on a virtual
+# X display (Xvfb), closes it with xdotool and photographs it with
+# ImageMagick.
+$SUDO apt-get install -y --no-install-recommends zenity xvfb xauth xdotool imagemagick
 # The browser test of the result pages (tests/browser): headless Chromium
 # driven from node; the emoji font makes its screenshots readable. A node
 # that brings its own npm (as NodeSource's does) is kept: Debian's npm

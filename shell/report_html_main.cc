@@ -16,24 +16,16 @@
 #include "common/error.h"
 #include "common/files.h"
 #include "common/text.h"
-#include "import/import_config.h"
 #include "import/parse_shift.h"
-#include "import/parse_vantoza.h"
-#include "import/sorune_import.h"
 #include "report/error_page.h"
 #include "model/json_input.h"
 #include "report/page_file.h"
 #include "report/report_html.h"
-#include "platform/sorune_paths.h"
 #include "shell/command_line.h"
+#include "watcher/process.h"
 
 namespace sorune {
 namespace {
-
-struct List {
-  std::vector<AppointmentRecord> recs;
-  std::string source;  // the name the page shows as the appointment source
-};
 
 std::string read_text(const std::string& path) {
   std::string data = files::read_all(path);
@@ -41,29 +33,15 @@ std::string read_text(const std::string& path) {
   return text::sanitize_utf8(data);
 }
 
-// The import configuration for CSV and Excel lists: the first one of the data
-// folder that is not a sample (name beginning with "_"); on a machine where
-// setup has not run yet, the first ready-made one shipped with the program.
-std::string choose_config() {
-  for (const std::string& dir : {CONFIG_DIR(), files::join(bundle_dir(), "取り込み設定")}) {
-    for (const auto& [name, config_path] : list_configs(dir)) {
-      if (files::file_name(config_path).rfind('_', 0) != 0) return config_path;
-    }
-  }
-  throw ReadError("取り込み設定が見つかりません。「取り込み設定」フォルダにお使いのシステムの設定(JSON)を置いてください。");
-}
-
-// Reads an appointment list by its extension: the one place where the
-// appointment readers plug in.
-List read_list(const std::string& path) {
-  const std::string ext = files::extension_lower(path);
-  if (ext == ".json") return {records_from_json(read_text(path)), files::file_name(path)};
-  if (ext == ".csv" || ext == ".xls" || ext == ".xlsx" || ext == ".xlsm") {
-    std::string config_path = choose_config();
-    ImportConfig config = load_config(config_path);
-    return {read_any(path, config), config.name ? *config.name : files::file_name(path)};
-  }
-  return {clean(parse_pdf(path)), files::file_name(path)};
+// Reads an appointment list as the pipeline does (PDF, or CSV/Excel through
+// the chosen import configuration); JSON lists serve the page tests. A list
+// of nothing is a wrong file or configuration, not a clean book.
+LoadedRecords read_list(const std::string& path) {
+  LoadedRecords list = files::extension_lower(path) == ".json"
+                           ? LoadedRecords{records_from_json(read_text(path)), files::file_name(path)}
+                           : load_records(path);
+  if (list.recs.empty()) throw ReadError(std::string(NO_RECORDS_MESSAGE));
+  return list;
 }
 
 // Reads a shift schedule by its extension: where the shift reader plugs in.
@@ -99,7 +77,7 @@ int run(const std::vector<std::string>& args) {
   if (shift_input) inputs.push_back(*shift_input);
   check_output(args.back(), kPage, inputs);
 
-  const List list = read_input(list_input, read_list);
+  const LoadedRecords list = read_input(list_input, read_list);
   std::optional<ShiftSchedule> shift;
   std::string shift_name;
   if (shift_input) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #ifndef _WIN32
 #include <sys/wait.h>
 #endif
@@ -28,6 +29,13 @@ class ReportHtmlCommandTest : public ::testing::Test {
   }
   std::string q(const std::string& name) { return "\"" + dir_.sub(name) + "\""; }
   std::string stderr_text() { return files::read_all(dir_.sub("stderr.txt")); }
+  std::string config_dir() { return dir_.sub("home/sorune/取り込み設定"); }
+  void add_shipped_config(const std::string& name = "ハクモクレン予約帳.json") {
+    std::filesystem::copy_file(files::to_path(std::string(SORUNE_SOURCE_DIR) + "/resources/取り込み設定/ハクモクレン予約帳.json"),
+                               files::to_path(config_dir() + "/" + name));
+  }
+  const std::string kNoRecords =
+      "ReadError: 予約データを1件も読み取れませんでした。ファイルの種類（CSV/PDF）や、お使いのシステムの取り込み設定を確認してください。";
 
   test_util::TempDir dir_;
   test_util::ScopedEnv home_{"SORUNE_HOME", dir_.sub("home")};  // default settings, nothing written to the real home
@@ -56,17 +64,57 @@ TEST_F(ReportHtmlCommandTest, WritesTheUnreadableFilePage) {
   EXPECT_TRUE(has(page, "<div class=\"path\">" + dir_.sub("エラー") + "</div>"));
 }
 
-TEST_F(ReportHtmlCommandTest, ReadsCsvThroughTheShippedConfigurationAndPdfLists) {
-  // No configuration in the (empty) data folder: the ready-made one shipped
-  // with the program reads its system's export.
+TEST_F(ReportHtmlCommandTest, ReadsCsvThroughTheDataFoldersConfiguration) {
+  // The ready-made configuration, as setup copies it into the data folder.
+  std::filesystem::create_directories(files::to_path(config_dir()));
+  add_shipped_config();
   const std::string csv = std::string(SORUNE_SOURCE_DIR) + "/tests/import/data/ハクモクレン予約帳_予約一覧.csv";
   ASSERT_EQ(run("\"" + csv + "\" " + q("csv.html")), 0) << stderr_text();
   std::string page = files::read_all(dir_.sub("csv.html"));
   EXPECT_TRUE(has(page, "🗂️ 予約 5件")) << page.substr(0, 2000);
   EXPECT_TRUE(has(page, "予約一覧: ハクモクレン予約帳"));
 
+  // With a second one, the state's import_config chooses, as in the watcher.
+  files::write_all(config_dir() + "/another.json", R"({"name": "別のシステム", "encoding": "cp932", "columns": {"予約日": "日付"}})");
+  EXPECT_EQ(run("\"" + csv + "\" " + q("csv2.html")), 1);
+  EXPECT_TRUE(has(stderr_text(), kNoRecords));
+  files::write_all(dir_.sub("home/sorune/.watch_state.json"), R"({"import_config": "ハクモクレン予約帳.json"})");
+  ASSERT_EQ(run("\"" + csv + "\" " + q("csv2.html")), 0) << stderr_text();
+  EXPECT_TRUE(has(files::read_all(dir_.sub("csv2.html")), "予約一覧: ハクモクレン予約帳"));
+
   EXPECT_EQ(run(q("list.txt") + " " + q("x.html")), 1);  // not there at all
   EXPECT_TRUE(has(stderr_text(), "予約一覧の読み込み: " + dir_.sub("list.txt")));
+}
+
+TEST_F(ReportHtmlCommandTest, AListWithoutAnyRecordIsAFailureNotACleanBook) {
+  std::filesystem::create_directories(files::to_path(config_dir()));
+  files::write_all(config_dir() + "/other.json", R"({"encoding": "cp932", "columns": {"予約日": "日付", "開始": "開始"}})");
+  struct Case {
+    const char* what;
+    std::string list;
+  };
+  files::write_all(dir_.sub("empty.csv"), "");
+  files::write_all(dir_.sub("empty.json"), "[]");
+  const Case cases[] = {
+      {"an empty CSV", dir_.sub("empty.csv")},
+      {"a shift schedule given as the list", std::string(SORUNE_SOURCE_DIR) + "/resources/sample/勤務予定表_サンプル.pdf"},
+      {"a CSV read with another system's configuration",
+       std::string(SORUNE_SOURCE_DIR) + "/tests/import/data/ハクモクレン予約帳_予約一覧.csv"},
+      {"an empty JSON list", dir_.sub("empty.json")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(run("\"" + c.list + "\" " + q("out.html")), 1);
+    EXPECT_TRUE(has(stderr_text(), "予約一覧の読み込み: " + c.list)) << stderr_text();
+    EXPECT_TRUE(has(stderr_text(), kNoRecords)) << stderr_text();
+    EXPECT_FALSE(files::exists(dir_.sub("out.html")));
+  }
+
+  // No configuration apart from samples: the pipeline's message.
+  std::filesystem::remove(files::to_path(config_dir() + "/other.json"));
+  add_shipped_config("_見本.json");
+  EXPECT_EQ(run("\"" + cases[2].list + "\" " + q("out.html")), 1);
+  EXPECT_TRUE(has(stderr_text(), "ReadError: 取り込み設定が見つかりません。")) << stderr_text();
 }
 
 TEST_F(ReportHtmlCommandTest, FailuresAndWrongArguments) {

@@ -1,0 +1,156 @@
+#include "shell/run_modes.h"
+
+#include <charconv>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "common/error.h"
+#include "common/files.h"
+#include "platform/platform.h"
+#include "platform/sorune_paths.h"
+#include "shell/say.h"
+#include "watcher/process.h"
+
+namespace sorune {
+
+namespace {
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// A positive whole number from a test variable; absent when unset or not one.
+std::optional<long> positive_env(const char* name) {
+  std::optional<std::string> text = platform::env(name);
+  if (!text) return std::nullopt;
+  long value = 0;
+  auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+  if (ec != std::errc() || end != text->data() + text->size() || value <= 0) return std::nullopt;
+  return value;
+}
+
+int run_mode(RunMode mode) {
+  if (mode == RunMode::watcher) {
+    setup(true);
+    // Returns at once when another watcher holds the guard: a normal end.
+    watch_main(watch_hooks_from_env());
+    return 0;
+  }
+  if (mode == RunMode::setup) {
+    setup(false);
+    return 0;
+  }
+  MadeList made = setup(true);
+  if (made.empty()) {
+    run_check();
+    return 0;
+  }
+  // A first run (or a repair): the watcher takes up any waiting file; this
+  // start only greets.
+  start_watcher();
+  const std::string welcome = files::join(data_dir(), WELCOME_PAGE);
+  if (files::exists(welcome)) {
+    open_path(welcome);
+  } else {
+    say(ready_notice(made));
+  }
+  return 0;
+}
+
+}  // namespace
+
+RunMode choose_mode(const std::vector<std::string>& args) {
+  bool watch = false;
+  bool setup_option = false;
+  for (const std::string& arg : args) {
+    std::string lower = ascii_lower(arg);
+    if (lower == "--watch") watch = true;
+    if (lower == "--setup") setup_option = true;
+  }
+  if (watch) return RunMode::watcher;
+  if (setup_option) return RunMode::setup;
+  return RunMode::standard;
+}
+
+std::string ready_notice(const MadeList& made) {
+  std::string text = "soruneの準備ができました！\n\n作成したもの:\n";
+  for (const std::string& item : made) text += "・" + item + "\n";
+  text +=
+      "\n予約一覧（CSVまたはPDF）を、デスクトップの\n"
+      "「sorune_取込」フォルダに入れてください。\n"
+      "数秒後に自動でチェックし、結果がブラウザで開きます。";
+  return text;
+}
+
+std::string no_file_notice(std::string_view inbox) {
+  return std::string(
+             "取り込みフォルダに予約一覧がありません。\n\n"
+             "予約システムから書き出したCSVまたはPDFを、\n"
+             "次のフォルダに入れてください:\n") +
+         std::string(inbox) + "\n\n（フォルダを開きます）";
+}
+
+std::string failure_notice(std::string_view trace) {
+  return "エラーが発生しました。\n\n" + last_chars(trace, 1500);
+}
+
+std::string last_chars(std::string_view text, std::size_t n) {
+  // Walk back over n character starts; UTF-8 continuation bytes (10xxxxxx)
+  // belong to the character before them.
+  std::size_t i = text.size();
+  for (std::size_t count = 0; i > 0 && count < n; ++count) {
+    do {
+      --i;
+    } while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80);
+  }
+  return std::string(text.substr(i));
+}
+
+std::string _exe_path() { return platform::exe_path(); }
+
+void run_check() {
+  ensure_inbox();
+  std::optional<std::string> chosen;
+  std::filesystem::file_time_type chosen_time;
+  for (const std::string& path : collect_inbox()) {
+    std::error_code ec;
+    auto mtime = std::filesystem::last_write_time(files::to_path(path), ec);
+    if (ec) continue;  // gone since the listing
+    // Strictly later only: among equal times the first collected stays.
+    if (!chosen || mtime > chosen_time) {
+      chosen = path;
+      chosen_time = mtime;
+    }
+  }
+  if (!chosen) {
+    const std::string inbox = places().INBOX;
+    say(no_file_notice(inbox));
+    open_path(inbox);
+    return;
+  }
+  process(*chosen);
+}
+
+WatchHooks watch_hooks_from_env() {
+  WatchHooks hooks;
+  if (auto ms = positive_env("SORUNE_TEST_POLL_MS")) hooks.poll = std::chrono::milliseconds(*ms);
+  if (auto ms = positive_env("SORUNE_TEST_SETTLE_MS")) hooks.settle = std::chrono::milliseconds(*ms);
+  if (auto port = positive_env("SORUNE_TEST_GUARD_PORT"); port && *port < 65536) hooks.port = static_cast<int>(*port);
+  return hooks;
+}
+
+int sorune_main(const std::vector<std::string>& args) {
+  try {
+    return run_mode(choose_mode(args));
+  } catch (...) {
+    say(failure_notice(failure_trace_current()), "sorune エラー", NoticeKind::error);
+    return 1;
+  }
+}
+
+}  // namespace sorune

@@ -1,0 +1,50 @@
+// The entry of the executable `sorune`: the three run modes (watcher, setup,
+// default), the manual check and the notices of the entry. sorune_main.cc
+// only hands the command line to `sorune_main`.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/setup.h"
+#include "watcher/watch_patrol.h"
+
+namespace sorune {
+
+enum class RunMode { watcher, setup, standard };
+
+// The mode of a command line (program name left out): each argument is
+// lower-cased and counts only when it equals an option whole; "--watch"
+// wins over "--setup"; any other argument is ignored.
+RunMode choose_mode(const std::vector<std::string>& args);
+
+// The notices, lines joined by line feeds, none at the end.
+std::string ready_notice(const MadeList& made);
+std::string no_file_notice(std::string_view inbox);
+// The failure box: a heading line, an empty line and the trace's tail.
+std::string failure_notice(std::string_view trace);
+
+// The last `n` characters (code points) of a UTF-8 text; the whole text when
+// it is shorter. The cut may fall inside a line, never inside a character.
+std::string last_chars(std::string_view text, std::size_t n);
+
+// Full path of the running executable; "" when it cannot be found.
+std::string _exe_path();
+
+// The manual check: the newest file of the drop folder (CSV before Excel
+// before PDF among equal times) processed at once; with none, the no-file
+// notice and then the drop folder opened.
+void run_check();
+
+// The watch loop's timings. Production uses the real ones; the variables
+// SORUNE_TEST_POLL_MS, SORUNE_TEST_SETTLE_MS and SORUNE_TEST_GUARD_PORT exist
+// only so that end-to-end tests finish in seconds and do not meet a watcher
+// running on the machine. Unset or unreadable values keep the real ones.
+WatchHooks watch_hooks_from_env();
+
+// The whole program: runs the mode of `args` (program name left out) and
+// returns the exit code, 0 on every normal end and 1 after the failure box.
+int sorune_main(const std::vector<std::string>& args);
+
+}  // namespace sorune

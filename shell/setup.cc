@@ -1,0 +1,160 @@
+#include "shell/setup.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/error.h"
+#include "common/files.h"
+#include "platform/platform.h"
+#include "platform/processes.h"
+#include "settings/sorune_settings.h"
+#include "shell/autostart.h"
+#include "shell/run_modes.h"
+#include "shell/say.h"
+#include "watcher/watch_patrol.h"
+
+namespace fs = std::filesystem;
+
+namespace sorune {
+
+namespace {
+
+constexpr std::string_view kConfigFolder = "取り込み設定";
+constexpr std::string_view kStartupLink = "sorune見張り.lnk";
+constexpr std::string_view kDesktopShortcut = "rovuzu.lnk";
+constexpr std::string_view kDesktopLink = "rovuzu";
+
+// Copies a regular file with its modification time. A half-written copy is
+// removed again, since an existing copy is never replaced later. False on
+// any failure (a folder among the entries fails here too).
+bool copy_with_mtime(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  const fs::path src = files::to_path(from);
+  const fs::path dst = files::to_path(to);
+  if (!fs::is_regular_file(src, ec)) return false;
+  if (!fs::copy_file(src, dst, fs::copy_options::none, ec)) {
+    if (ec != std::errc::file_exists) fs::remove(dst, ec);
+    return false;
+  }
+  fs::file_time_type mtime = fs::last_write_time(src, ec);
+  if (!ec) fs::last_write_time(dst, mtime, ec);
+  return true;
+}
+
+void write_settings_file(const std::string& base, MadeList& made) {
+  const std::string path = files::join(base, MADE_SETTINGS);
+  if (files::exists(path)) return;
+  files::write_all(path, settings_file_text(DEFAULTS(), IS_WIN));
+  made.emplace_back(MADE_SETTINGS);
+}
+
+void make_config_folder(const std::string& base, MadeList& made) {
+  const std::string folder = files::join(base, kConfigFolder);
+  if (files::is_dir(folder)) return;  // never refilled, even when empty
+  std::error_code ec;
+  fs::create_directory(files::to_path(folder), ec);
+  if (ec) throw FileError("「取り込み設定」フォルダを作れません: " + folder + "（" + ec.message() + "）");
+  const std::string shipped = files::join(bundle_dir(), kConfigFolder);
+  for (fs::directory_iterator it(files::to_path(shipped), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = files::from_path(it->path().filename());
+    copy_with_mtime(files::from_path(it->path()), files::join(folder, name));
+  }
+  made.emplace_back(MADE_CONFIG_FOLDER);
+}
+
+void copy_pages(const std::string& base) {
+  const std::string bundle = bundle_dir();
+  for (std::string_view page : {SETTINGS_PAGE, QA_PAGE, WELCOME_PAGE}) {
+    const std::string to = files::join(base, page);
+    // An existing copy stays, even against a newer page of a newer program:
+    // the clinic may have edited it.
+    if (!files::exists(to)) copy_with_mtime(files::join(bundle, page), to);
+  }
+}
+
+}  // namespace
+
+std::string settings_file_text(const Json& defaults, bool windows) {
+  std::string text = json::dump_indented(defaults, 2);
+  if (!windows) return text;
+  // Line feeds occur only between lines: inside strings JSON escapes them.
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string summary_notice(const MadeList& made, std::string_view data_folder) {
+  std::string text = "soruneの準備ができました。\n\n作成したもの:\n";
+  for (const std::string& item : made) text += "・" + item + "\n";
+  text += "\n設定の保存先:\n";
+  text += data_folder;
+  return text;
+}
+
+Registration real_registration() {
+  Registration reg;
+  reg.exe = _exe_path();
+  reg.desktop = desktop_dir();
+  if (IS_WIN) reg.startup = startup_folder(platform::env("APPDATA").value_or(""));
+  reg.make_shortcut = [](const std::string& link, const std::string& target, const std::string& args) {
+    return _make_shortcut(link, target, args);
+  };
+  reg.mac_autostart = [](const std::string& exe) { return _mac_autostart(exe); };
+  if (IS_MAC) reg.mac_app_root = _mac_app_root();
+  return reg;
+}
+
+void register_autostart(const Registration& reg, MadeList& made) {
+  if (reg.windows) {
+    const std::string startup_link = files::join(reg.startup, kStartupLink);
+    if (!reg.startup.empty() && files::is_dir(reg.startup) && !files::exists(startup_link) &&
+        reg.make_shortcut(startup_link, reg.exe, "--watch")) {
+      made.emplace_back(MADE_AUTOSTART);
+    }
+    // Made also without a Startup folder: the shortcut starts a check.
+    const std::string desktop_link = files::join(reg.desktop, kDesktopShortcut);
+    if (!files::exists(desktop_link) && reg.make_shortcut(desktop_link, reg.exe, "")) {
+      made.emplace_back(MADE_DESKTOP_LINK);
+    }
+    return;
+  }
+  if (reg.mac) {
+    if (reg.mac_autostart(reg.exe)) made.emplace_back(MADE_AUTOSTART);
+    // exists() follows the link: a link whose target is gone leads nowhere,
+    // and creating one over it fails and is left alone.
+    const fs::path link = files::to_path(files::join(reg.desktop, kDesktopLink));
+    std::error_code ec;
+    if (!fs::exists(link, ec)) {
+      fs::create_symlink(files::to_path(reg.mac_app_root), link, ec);
+      if (!ec) made.emplace_back(MADE_DESKTOP_LINK);
+    }
+  }
+}
+
+MadeList setup(bool quiet) {
+  MadeList made;
+  const std::string base = data_dir();
+  write_settings_file(base, made);
+  make_config_folder(base, made);
+  copy_pages(base);
+  S();  // the program-wide settings, fixed for the life of this process
+  ensure_inbox();
+  register_autostart(real_registration(), made);
+  if (!made.empty() && !quiet) say(summary_notice(made, base), "sorune", NoticeKind::info);
+  return made;
+}
+
+void start_watcher() {
+  try {
+    const std::string exe = _exe_path();
+    if (!exe.empty()) platform::start_detached({exe, "--watch"});
+  } catch (...) {
+    // The watcher also starts at the next log-in.
+  }
+}
+
+}  // namespace sorune

@@ -1,0 +1,214 @@
+// The default mode (first run and manual check) and the choice of mode, with
+// the real program in scratch home folders.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+#include "shell/run_modes.h"
+#include "tests/shell/e2e/scratch_home.h"
+
+namespace sorune::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCsv = "tests/import/data/ハクモクレン予約帳_予約一覧.csv";
+const std::string kPdf = "resources/sample/予約一覧_サンプル.pdf";
+const std::string kXlsx = "tests/import/data/予約一覧.xlsx";
+
+void set_mtime(const std::string& path, fs::file_time_type t) { fs::last_write_time(files::to_path(path), t); }
+
+bool has_line_with(const ScratchHome& h, const std::string& needle) {
+  return count_containing(h.log_lines(), needle) > 0;
+}
+
+TEST(FirstRun, CreatesStartsTheWatcherAndOpensTheWelcomePage) {
+  ScratchHome h;
+  // A list already waiting in a drop folder made by hand is left to the
+  // watcher: the first start only greets.
+  fs::create_directories(files::to_path(h.inbox));
+  ScratchHome::put(source_file(kCsv), h.inbox, "待っていた一覧.csv");
+
+  RunOutput r = h.run({});
+  ASSERT_EQ(r.exit, 0);
+  EXPECT_EQ(r.out, "");
+  ASSERT_TRUE(h.wait_opened(1));
+  EXPECT_EQ(h.opened()[0], files::join(h.data, "ようこそ.html"));
+  EXPECT_TRUE(files::exists(files::join(h.data, "医院設定.json")));
+
+  // The watcher started in the background takes the waiting file.
+  ASSERT_TRUE(eventually([&] { return has_line_with(h, "実行完了: 待っていた一覧.csv（5件）"); }))
+      << files::read_all(h.log);
+  const std::vector<std::string> log = h.log_lines();
+  EXPECT_NE(log[0].find("監視を開始しました（取り込みフォルダ: " + h.inbox + "）"), std::string::npos) << log[0];
+  ASSERT_TRUE(h.wait_opened(2));
+  EXPECT_EQ(h.opened()[1], h.pages("ミオラ結果_").at(0));
+  EXPECT_EQ(h.live_processes().size(), 1u);
+
+  // A later start with the settings file deleted is a repair: it starts a
+  // watcher again (which ends at once, one runs already) and greets again
+  // instead of checking.
+  fs::remove(files::to_path(files::join(h.data, "医院設定.json")));
+  ScratchHome::put(source_file(kCsv), h.inbox, "次の一覧.csv");
+  r = h.run({});
+  ASSERT_EQ(r.exit, 0);
+  ASSERT_TRUE(h.wait_opened(3));
+  EXPECT_EQ(h.opened()[2], files::join(h.data, "ようこそ.html"));
+  EXPECT_TRUE(eventually([&] { return has_line_with(h, "実行完了: 次の一覧.csv"); }));
+  EXPECT_TRUE(eventually([&] { return h.live_processes().size() == 1; }, 5s));
+  EXPECT_EQ(count_containing(h.log_lines(), "監視を開始しました"), 1u);
+}
+
+TEST(FirstRun, WithoutAWelcomePageShowsTheReadyNotice) {
+  // The program copied into a folder of its own, with a bundle that ships
+  // no pages: it finds the bundle through SORUNE_BUNDLE_DIR.
+  ScratchHome h;
+  test_util::TempDir install;
+  const std::string exe = install.sub("sorune");
+  fs::copy_file(files::to_path(sorune_exe()), files::to_path(exe));
+  const std::string shipped = install.sub("bundle");
+  fs::create_directories(files::to_path(files::join(shipped, "取り込み設定")));
+  ScratchHome::put(source_file("resources/取り込み設定/ハクモクレン予約帳.json"), files::join(shipped, "取り込み設定"),
+                   "ハクモクレン予約帳.json");
+  h.env["SORUNE_BUNDLE_DIR"] = shipped;
+
+  RunOutput r = h.run({}, 30s, exe);
+  ASSERT_EQ(r.exit, 0);
+  EXPECT_EQ(r.out, ready_notice({"医院設定.json", "取り込み設定フォルダ"}) + "\n");
+  EXPECT_EQ(ScratchHome::names(files::join(h.data, "取り込み設定")),
+            std::vector<std::string>{"ハクモクレン予約帳.json"});
+  EXPECT_FALSE(files::exists(files::join(h.data, "ようこそ.html")));
+  // The watcher runs from the same copy.
+  ASSERT_TRUE(eventually([&] { return has_line_with(h, "監視を開始しました"); }));
+  EXPECT_TRUE(h.opened().empty());
+}
+
+class ManualCheck : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(h_.run({"--setup"}).exit, 0); }
+  // Removes the files a case left in the drop folder (not its folders or readme).
+  void clear_inbox() {
+    for (const std::string& name : ScratchHome::names(h_.inbox)) {
+      const std::string path = files::join(h_.inbox, name);
+      if (!files::is_dir(path) && name != "このフォルダについて.txt") fs::remove(files::to_path(path));
+    }
+  }
+  ScratchHome h_;
+};
+
+TEST_F(ManualCheck, WithNothingToCheckShowsTheNoticeThenOpensTheFolder) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {"empty drop folder", {}},
+      {"only files of other kinds", {"一覧.xlsm", "メモ.txt", "一覧.CSV"}},  // letter case counts on Linux
+      {"hidden files", {".一覧.csv", ".~lock.pdf"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_inbox();
+    for (const std::string& name : c.names) ScratchHome::put(source_file(kCsv), h_.inbox, name);
+    const std::size_t opened_before = h_.opened().size();
+    RunOutput r = h_.run({});
+    ASSERT_EQ(r.exit, 0);
+    EXPECT_EQ(r.out, no_file_notice(h_.inbox) + "\n");
+    ASSERT_TRUE(h_.wait_opened(opened_before + 1));
+    EXPECT_EQ(h_.opened().back(), h_.inbox);
+    for (const std::string& name : c.names) {
+      EXPECT_TRUE(files::exists(files::join(h_.inbox, name))) << name;
+    }
+  }
+  EXPECT_FALSE(files::exists(h_.log));
+}
+
+TEST_F(ManualCheck, TakesTheNewestFileAtOnceCsvFirstAmongEqualTimes) {
+  const auto t0 = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, int>> files;  // name, age in minutes
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"CSV and PDF of equal time", {{"b.pdf", 0}, {"a.csv", 0}}, "a.csv"},
+      {"Excel and PDF of equal time", {{"b.pdf", 0}, {"c.xlsx", 0}}, "c.xlsx"},
+      {"the newer PDF wins over an older CSV", {{"a.csv", 5}, {"b.pdf", 0}}, "b.pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_inbox();
+    for (const auto& [name, age] : c.files) {
+      const std::string& src = name.ends_with(".csv") ? kCsv : name.ends_with(".xlsx") ? kXlsx : kPdf;
+      set_mtime(ScratchHome::put(source_file(src), h_.inbox, name), t0 - std::chrono::minutes(age));
+    }
+    auto moved = [&] { return ScratchHome::names(h_.done).size() + ScratchHome::names(h_.errors).size(); };
+    const std::size_t moved_before = moved();
+    const std::size_t opened_before = h_.opened().size();
+    RunOutput r = h_.run({});
+    ASSERT_EQ(r.exit, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(files::exists(files::join(h_.inbox, c.want)));
+    for (const auto& [name, age] : c.files) {
+      if (name != c.want) {
+        EXPECT_TRUE(files::exists(files::join(h_.inbox, name))) << name;
+      }
+    }
+    EXPECT_EQ(moved(), moved_before + 1);
+    ASSERT_TRUE(h_.wait_opened(opened_before + 1));
+    const std::string page = files::file_name(h_.opened().back());
+    EXPECT_EQ(page.rfind(c.want == "c.xlsx" ? "読み取れませんでした_" : "ミオラ結果_", 0), 0u) << page
+        << "the Excel fixture has other columns than the shipped configuration";
+  }
+  // One log entry per check, nothing from a watcher (none runs).
+  EXPECT_EQ(count_containing(h_.log_lines(), "監視を開始しました"), 0u);
+  EXPECT_EQ(count_containing(h_.log_lines(), "実行完了: a.csv（5件）"), 1u);
+  EXPECT_EQ(count_containing(h_.log_lines(), "実行完了: b.pdf（562件）"), 1u);
+  EXPECT_EQ(count_containing(h_.log_lines(), "実行エラー: " + files::join(h_.inbox, "c.xlsx")), 1u);
+}
+
+TEST(ModeChoice, TheWatcherOptionInAnyCaseAndBeforeSetup) {
+  struct Case {
+    std::vector<std::string> args;
+    bool watcher;
+  };
+  const std::vector<Case> cases = {
+      {{"--WATCH"}, true},
+      {{"--setup", "--watch"}, true},
+      {{"--Watch", "extra"}, true},
+      {{"--watchx"}, false},
+      {{"-w"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    ScratchHome h;
+    ASSERT_EQ(h.run({"--setup"}).exit, 0);
+    Proc p = h.start(c.args);
+    if (c.watcher) {
+      EXPECT_TRUE(eventually([&] { return has_line_with(h, "監視を開始しました"); }));
+      EXPECT_TRUE(p.running());
+    } else {
+      // The default mode: a manual check of the empty drop folder.
+      EXPECT_EQ(p.wait(30s), 0);
+      EXPECT_EQ(p.out(), no_file_notice(h.inbox) + "\n");
+      EXPECT_FALSE(files::exists(h.log));
+    }
+  }
+}
+
+TEST(ModeChoice, ASecondWatcherEndsAtOnceWithoutALogEntry) {
+  ScratchHome h;
+  Proc first = h.start({"--watch"});
+  ASSERT_TRUE(eventually([&] { return has_line_with(h, "監視を開始しました"); }));
+  RunOutput second = h.run({"--watch"}, 10s);
+  EXPECT_EQ(second.exit, 0);
+  EXPECT_EQ(second.out, "");
+  EXPECT_TRUE(first.running());
+  EXPECT_EQ(count_containing(h.log_lines(), "監視を開始しました"), 1u);
+}
+
+}  // namespace
+}  // namespace sorune::e2e

@@ -1,0 +1,105 @@
+// End-to-end tests run the built `sorune` as a user would, in a scratch home
+// folder: its Desktop made by the test, a stand-in "xdg-open" on PATH that
+// records what was opened (in order), no display (notices go to standard
+// output), and a guard port of its own so that no other watcher on the
+// machine (or in a parallel test) interferes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/scoped_env.h"
+
+namespace sorune::e2e {
+
+using namespace std::chrono_literals;
+
+// A started sorune process.
+class Proc {
+ public:
+  Proc(pid_t pid, std::string out_path) : pid_(pid), out_path_(std::move(out_path)) {}
+  Proc(Proc&& other) noexcept : pid_(other.pid_), out_path_(std::move(other.out_path_)) { other.pid_ = -1; }
+  Proc(const Proc&) = delete;
+  ~Proc();
+
+  pid_t pid() const { return pid_; }
+  // Waits for the end; the exit code, or nullopt when it had not ended
+  // within `limit` (or ended by a signal).
+  std::optional<int> wait(std::chrono::milliseconds limit);
+  // True while the process lives (not yet reaped).
+  bool running();
+  void kill(int sig);
+  // What it wrote to standard output so far.
+  std::string out() const;
+
+ private:
+  pid_t pid_;
+  std::string out_path_;
+  bool reaped_ = false;
+  int status_ = 0;
+};
+
+struct RunOutput {
+  std::optional<int> exit;  // nullopt: did not end in time (and was killed)
+  std::string out;
+};
+
+class ScratchHome {
+ public:
+  // With `desktop`, HOME/Desktop exists; without, the home folder serves as
+  // the desktop.
+  explicit ScratchHome(bool desktop = true);
+  ~ScratchHome();  // ends every sorune started with this home, reaps the rest
+
+  std::string home, desktop, inbox, done, errors, data, log, state;
+
+  // Environment values added to (or, with nullopt, removed from) the
+  // started processes' environment.
+  std::map<std::string, std::optional<std::string>> env;
+
+  // Starts `exe` (default: the built sorune) with the arguments.
+  Proc start(const std::vector<std::string>& args, const std::string& exe = "");
+  // Runs it to its end, `limit` at most.
+  RunOutput run(const std::vector<std::string>& args, std::chrono::milliseconds limit = 60s,
+                const std::string& exe = "");
+
+  // What the stand-in browser was asked to open, in order.
+  std::vector<std::string> opened() const;
+  // Waits until at least `n` things were opened.
+  bool wait_opened(std::size_t n, std::chrono::milliseconds limit = 30s) const;
+  // The log's lines (no line ends); empty when there is no log.
+  std::vector<std::string> log_lines() const;
+  // Names of the entries of a folder, sorted; empty when it is missing.
+  static std::vector<std::string> names(const std::string& folder);
+  // Full paths of the data folder's pages whose names begin with `prefix`.
+  std::vector<std::string> pages(const std::string& prefix) const;
+  // sorune processes of this home still alive (the watchers a run started).
+  std::vector<pid_t> live_processes() const;
+
+  // Copies a file into a folder under a name; returns the new path.
+  static std::string put(const std::string& from, const std::string& folder, const std::string& name);
+
+ private:
+  test_util::TempDir dir_;
+  std::string bin_, opened_path_;
+  int port_;
+  int serial_ = 0;
+};
+
+// Polls `cond` every 50 ms until it holds or `limit` passed.
+bool eventually(const std::function<bool()>& cond, std::chrono::milliseconds limit = 30s);
+
+// Lines of `lines` that contain `needle`.
+std::size_t count_containing(const std::vector<std::string>& lines, const std::string& needle);
+
+// Paths of the built program and of the source tree's files.
+std::string sorune_exe();
+std::string source_file(const std::string& rel);
+
+}  // namespace sorune::e2e

@@ -1,0 +1,195 @@
+// `sorune --watch` running in a scratch home while files are dropped into
+// the drop folder: what it takes up, when, and what it leaves behind.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/files.h"
+#include "common/json.h"
+#include "tests/shell/e2e/scratch_home.h"
+
+namespace sorune::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCsv = "tests/import/data/ハクモクレン予約帳_予約一覧.csv";
+const std::string kPdf = "resources/sample/予約一覧_サンプル.pdf";
+const std::string kShift = "resources/sample/勤務予定表_サンプル.pdf";
+const std::string kXlsx = "tests/import/data/予約一覧.xlsx";
+
+// An import configuration for the columns of the Excel fixture.
+const char* kXlsxConfig = R"({"name": "テスト用Excel", "columns": {"予約日": "日付", "開始": "開始", "終了": "終了",
+  "患者No": "患者ID", "氏名": "名前", "チェア": "チェア", "処置名": "内容"}, "chair_map": {"U1": "Dr1", "U2": "DH1"}})";
+
+std::string today_iso() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  return buf;
+}
+
+// The names in a folder with their time-stamp prefix ("20260706_093000_")
+// taken off.
+std::vector<std::string> unstamped(const std::string& folder) {
+  static const std::regex stamped(R"(^\d{8}_\d{6}_(.+)$)");
+  std::vector<std::string> out;
+  for (const std::string& name : ScratchHome::names(folder)) {
+    std::smatch m;
+    out.push_back(std::regex_match(name, m, stamped) ? m[1].str() : "?" + name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::size_t finished(const ScratchHome& h) {
+  std::vector<std::string> log = h.log_lines();
+  return count_containing(log, "実行完了: ") + count_containing(log, "実行エラー: ");
+}
+
+class WatcherTest : public ::testing::Test {
+ protected:
+  void start_watcher() {
+    watcher_.emplace(h_.start({"--watch"}));
+    ASSERT_TRUE(eventually([&] { return count_containing(h_.log_lines(), "監視を開始しました") > 0; }));
+  }
+  ScratchHome h_;
+  std::optional<Proc> watcher_;
+};
+
+TEST_F(WatcherTest, CsvPdfAndExcelAreEachProcessedOnce) {
+  ScratchHome::put(source_file(kShift), h_.desktop, "勤務予定表_サンプル.pdf");
+  start_watcher();
+  ScratchHome::put(source_file(kCsv), h_.inbox, "ハクモクレン予約帳_予約一覧.csv");
+  ScratchHome::put(source_file(kPdf), h_.inbox, "予約一覧_サンプル.pdf");
+  ASSERT_TRUE(eventually([&] { return finished(h_) == 2; })) << files::read_all(h_.log);
+
+  // Import configurations are read afresh for every file: a configuration
+  // for the Excel columns put in place now is used for the next file.
+  const std::string configs = files::join(h_.data, "取り込み設定");
+  fs::remove(files::to_path(files::join(configs, "ハクモクレン予約帳.json")));
+  files::write_all(files::join(configs, "テスト用Excel.json"), kXlsxConfig);
+  ScratchHome::put(source_file(kXlsx), h_.inbox, "予約一覧.xlsx");
+  ASSERT_TRUE(eventually([&] { return finished(h_) == 3; })) << files::read_all(h_.log);
+
+  // Some passes later nothing more has happened.
+  std::this_thread::sleep_for(1500ms);
+  const std::vector<std::string> log = h_.log_lines();
+  EXPECT_EQ(finished(h_), 3u) << files::read_all(h_.log);
+  EXPECT_EQ(count_containing(log, "実行エラー"), 0u);
+  EXPECT_EQ(count_containing(log, "シフト表の読み込み失敗"), 0u);
+  EXPECT_EQ(count_containing(log, "実行完了: ハクモクレン予約帳_予約一覧.csv（5件）→ ミオラ結果_"), 1u);
+  EXPECT_EQ(count_containing(log, "実行完了: 予約一覧_サンプル.pdf（562件）→ ミオラ結果_"), 1u);
+  EXPECT_EQ(count_containing(log, "実行完了: 予約一覧.xlsx（2件）→ ミオラ結果_"), 1u);
+
+  EXPECT_EQ(unstamped(h_.done),
+            (std::vector<std::string>{"ハクモクレン予約帳_予約一覧.csv", "予約一覧.xlsx", "予約一覧_サンプル.pdf"}));
+  EXPECT_FALSE(files::exists(h_.errors));
+  EXPECT_EQ(ScratchHome::names(h_.inbox), (std::vector<std::string>{"このフォルダについて.txt", "済み"}));
+
+  // One page per file, opened in the order processed.
+  const std::vector<std::string> pages = h_.pages("ミオラ結果_");
+  ASSERT_EQ(pages.size(), 3u);
+  ASSERT_TRUE(h_.wait_opened(3));
+  EXPECT_EQ(h_.opened(), pages);  // stamps sort by time
+  const std::string csv_page = files::read_all(pages[0]);
+  EXPECT_EQ(csv_page.rfind("\xEF\xBB\xBF", 0), 0u);
+  EXPECT_NE(csv_page.find("予約一覧: ハクモクレン予約帳"), std::string::npos);
+  EXPECT_NE(csv_page.find("勤務予定表_サンプル.pdf"), std::string::npos);
+  EXPECT_NE(files::read_all(pages[2]).find("予約一覧: テスト用Excel"), std::string::npos);
+
+  // The state: last_run is today, written on one line.
+  const std::string state_text = files::read_all(h_.state);
+  EXPECT_EQ(state_text, "{\"last_run\": \"" + today_iso() + "\"}");
+}
+
+TEST_F(WatcherTest, EmptyAndGrowingFilesWaitUntilTheySettle) {
+  start_watcher();
+  files::write_all(files::join(h_.inbox, "空.csv"), "");
+
+  // A list written a line at a time, faster than the settling delay.
+  const std::string csv = files::read_all(source_file(kCsv));
+  const std::string growing = files::join(h_.inbox, "書き出し中.csv");
+  {
+    std::ofstream out(files::to_path(growing), std::ios::binary);
+    std::size_t at = 0;
+    while (at < csv.size()) {
+      std::size_t end = csv.find('\n', at);
+      end = end == std::string::npos ? csv.size() : end + 1;
+      out.write(csv.data() + at, static_cast<std::streamsize>(end - at));
+      out.flush();
+      at = end;
+      std::this_thread::sleep_for(150ms);
+      ASSERT_TRUE(files::exists(growing)) << "taken while still being written";
+    }
+    // Held open a while longer without growing: it settles now.
+  }
+  ASSERT_TRUE(eventually([&] { return finished(h_) == 1; })) << files::read_all(h_.log);
+  EXPECT_EQ(count_containing(h_.log_lines(), "実行完了: 書き出し中.csv（5件）"), 1u);
+
+  std::this_thread::sleep_for(1s);  // more passes over the empty file
+  EXPECT_EQ(finished(h_), 1u);
+  EXPECT_TRUE(files::exists(files::join(h_.inbox, "空.csv")));
+  EXPECT_EQ(h_.pages("ミオラ結果_").size() + h_.pages("読み取れませんでした_").size(), 1u);
+}
+
+TEST_F(WatcherTest, AFileThatCannotBeMovedIsProcessedAgainOnTheNextPass) {
+  start_watcher();
+  // 済み replaced by a file: the move fails (also for root, whom folder
+  // permissions would not stop).
+  fs::remove(files::to_path(h_.done));
+  files::write_all(h_.done, "not a folder");
+  const std::string csv = ScratchHome::put(source_file(kCsv), h_.inbox, "動かせない.csv");
+  ASSERT_TRUE(eventually([&] { return finished(h_) >= 2; })) << files::read_all(h_.log);
+  EXPECT_TRUE(files::exists(csv));
+  EXPECT_EQ(count_containing(h_.log_lines(), "実行エラー"), 0u);
+
+  // Once the folder is back, the next pass moves it and it is left alone.
+  fs::remove(files::to_path(h_.done));
+  fs::create_directory(files::to_path(h_.done));
+  ASSERT_TRUE(eventually([&] { return !files::exists(csv); }));
+  std::this_thread::sleep_for(1500ms);
+  const std::size_t runs = finished(h_);
+  EXPECT_EQ(count_containing(h_.log_lines(), "実行完了: 動かせない.csv（5件）"), runs);
+  EXPECT_EQ(unstamped(h_.done), std::vector<std::string>{"動かせない.csv"});
+  EXPECT_EQ(h_.pages("ミオラ結果_").size(), runs);
+  ASSERT_TRUE(h_.wait_opened(runs));
+  EXPECT_EQ(h_.opened().size(), runs);
+}
+
+TEST_F(WatcherTest, AManualCheckWhileTheWatcherRuns) {
+  // A long settling delay: the manual check, which does not wait, is first.
+  h_.env["SORUNE_TEST_SETTLE_MS"] = "4000";
+  start_watcher();
+  ScratchHome::put(source_file(kCsv), h_.inbox, "すぐ見たい.csv");
+  RunOutput r = h_.run({});
+  ASSERT_EQ(r.exit, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(finished(h_), 1u);
+  EXPECT_EQ(unstamped(h_.done), std::vector<std::string>{"すぐ見たい.csv"});
+  ASSERT_TRUE(h_.wait_opened(1));
+  EXPECT_EQ(h_.opened(), h_.pages("ミオラ結果_"));
+
+  // The watcher found the file gone while it waited: skipped, no entry.
+  std::this_thread::sleep_for(5s);
+  const std::vector<std::string> log = h_.log_lines();
+  EXPECT_EQ(finished(h_), 1u) << files::read_all(h_.log);
+  EXPECT_EQ(count_containing(log, "監視ループでエラー"), 0u);
+  EXPECT_TRUE(watcher_->running());
+
+  // With the drop folder empty the manual check says so, watcher or not.
+  r = h_.run({});
+  EXPECT_EQ(r.exit, 0);
+  EXPECT_NE(r.out.find("取り込みフォルダに予約一覧がありません。"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sorune::e2e

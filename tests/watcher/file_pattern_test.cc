@@ -1,0 +1,112 @@
+// File-name patterns, the drop folder's listing and the newest desktop file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/files.h"
+#include "watcher/file_pattern.h"
+#include "watcher/process.h"
+#include "watcher/watch_patrol.h"
+#include "tests/watcher/watch_fixture.h"
+
+namespace sorune {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(NameMatchesTest, StarIsAnyRunAndEverythingElseIsLiteral) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool ignore_case;
+    bool want;
+  };
+  const Case cases[] = {
+      {"*.csv", "予約一覧.csv", false, true},
+      {"*.csv", ".csv", false, false},            // names beginning with a dot never match
+      {"*.csv", ".予約.csv", false, false},
+      {"*.csv", "予約一覧.csv.bak", false, false},
+      {"*.csv", "予約一覧.CSV", false, false},     // letter case counts outside Windows
+      {"*.csv", "予約一覧.CSV", true, true},       // and not on Windows
+      {"*.xls", "予約一覧.xlsx", false, false},
+      {"*.xlsx", "予約一覧.xlsx", false, true},
+      {"*.xls", "予約一覧.xlsm", false, false},
+      {"*.pdf", "a.pdf", false, true},
+      {"*.pdf", "pdf", false, false},
+      {"*勤務予定表*.pdf", "勤務予定表.pdf", false, true},  // "*" takes no character too
+      {"*勤務予定表*.pdf", "2026年7月_勤務予定表_最新.pdf", false, true},
+      {"*勤務予定表*.pdf", "勤務予定.pdf", false, false},
+      {"*勤務予定表*.pdf", "勤務予定表.PDF", false, false},
+      {"*勤務予定表*.pdf", "勤務予定表.PDF", true, true},
+      {"*勤務予定表*.pdf", "勤務予定表勤務予定表.pdf.pdf", false, true},  // backtracking
+      {"*.csv", "a.csva.csv", false, true},
+      {"*.csv", "", false, false},
+      {"*", "", false, true},
+      {"a?c", "abc", false, false},  // only "*" is special
+      {"a?c", "a?c", false, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(name_matches(c.pattern, c.name, c.ignore_case), c.want)
+        << c.pattern << " / " << c.name << (c.ignore_case ? " (case ignored)" : "");
+  }
+}
+
+class ListingTest : public test_util::WatchFixture {};
+
+TEST_F(ListingTest, OnlyFilesOfTheFolderItself) {
+  const std::string folder = desktop();
+  files::write_all(folder + "/a.pdf", "x");
+  files::write_all(folder + "/.b.pdf", "x");
+  fs::create_directories(files::to_path(folder + "/folder.pdf"));
+  fs::create_directories(files::to_path(folder + "/sub"));
+  files::write_all(folder + "/sub/c.pdf", "x");
+  fs::create_symlink(files::to_path(folder + "/a.pdf"), files::to_path(folder + "/link.pdf"));
+  fs::create_symlink(files::to_path(folder + "/gone"), files::to_path(folder + "/dangling.pdf"));
+  std::vector<std::string> found = list_matching(folder, "*.pdf");
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{folder + "/a.pdf", folder + "/link.pdf"}));
+  EXPECT_TRUE(list_matching(folder + "/missing", "*.pdf").empty());
+}
+
+TEST_F(ListingTest, CollectInboxTakesThePatternsInOrder) {
+  ensure_inbox();
+  for (const char* name : {"d.pdf", "c.xlsx", "b.xls", "a.csv", "e.xlsm", "f.txt", ".g.csv", "h.CSV"}) {
+    drop_text(name, "x");
+  }
+  files::write_all(P().DONE_DIR + "/old.csv", "x");
+  fs::create_directories(files::to_path(P().ERROR_DIR));
+  files::write_all(P().ERROR_DIR + "/old.pdf", "x");
+  const std::string in = P().INBOX + "/";
+  EXPECT_EQ(collect_inbox(), (std::vector<std::string>{in + "a.csv", in + "b.xls", in + "c.xlsx", in + "d.pdf"}));
+
+  fs::remove_all(files::to_path(P().INBOX));  // a drop folder deleted while the watcher runs
+  EXPECT_TRUE(collect_inbox().empty());
+}
+
+TEST_F(ListingTest, NewestTakesTheLatestDesktopFileAndTheFirstListedOnATie) {
+  EXPECT_EQ(newest("*勤務予定表*.pdf"), std::nullopt);
+  auto write_at = [&](const std::string& name, int age_seconds) {
+    std::string path = desktop() + "/" + name;
+    files::write_all(path, "x");
+    fs::last_write_time(files::to_path(path), fs::file_time_type::clock::now() - std::chrono::seconds(age_seconds));
+    return path;
+  };
+  write_at("6月_勤務予定表.pdf", 3600);
+  std::string july = write_at("7月_勤務予定表.pdf", 60);
+  write_at(".7月_勤務予定表_最新.pdf", 0);  // hidden: never matches
+  write_at("8月_勤務予定表.pdf.bak", 0);
+  write_at("勤務予定表.PDF", 0);            // letter case counts here
+  fs::create_directories(files::to_path(desktop() + "/sorune_取込"));
+  write_at("sorune_取込/9月_勤務予定表.pdf", 0);  // the desktop itself only
+  EXPECT_EQ(newest("*勤務予定表*.pdf"), july);
+
+  // Equal times: the first in the folder's own listing order.
+  fs::file_time_type same = fs::file_time_type::clock::now();
+  std::vector<std::string> listed = list_matching(desktop(), "*勤務予定表*.pdf");
+  ASSERT_EQ(listed.size(), 2u);
+  for (const std::string& path : listed) fs::last_write_time(files::to_path(path), same);
+  EXPECT_EQ(newest("*勤務予定表*.pdf"), listed.front());
+}
+
+}  // namespace
+}  // namespace sorune

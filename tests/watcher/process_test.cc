@@ -1,0 +1,364 @@
+// Processing one file end to end in a scratch home: which configuration is
+// used, how a file is read, where it moves, what is logged, written and
+// opened.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "common/error.h"
+#include "common/files.h"
+#include "watcher/process.h"
+#include "watcher/watch_patrol.h"
+#include "tests/report/html_probe.h"
+#include "tests/watcher/watch_fixture.h"
+
+namespace sorune {
+namespace {
+
+namespace fs = std::filesystem;
+using probe::has;
+using test_util::local_time;
+using test_util::split_lines;
+
+const auto kAt = local_time(2026, 7, 6, 9, 15, 30);
+const std::string kStamp = "20260706_091530";
+
+const char* kCsv = "tests/import/data/ハクモクレン予約帳_予約一覧.csv";
+const char* kXlsx = "tests/import/data/予約一覧.xlsx";
+const char* kListPdf = "resources/sample/予約一覧_サンプル.pdf";
+const char* kShiftPdf = "resources/sample/勤務予定表_サンプル.pdf";
+
+// The configuration of the workbook fixture: no name, UTF-8.
+const char* kXlsxConfig = R"({"columns": {"予約日": "日付", "開始": "開始", "終了": "終了",
+    "患者No": "患者ID", "氏名": "名前", "チェア": "チェア", "処置名": "内容"}})";
+
+// ---- How one file ends.
+
+struct ProcessCase {
+  std::string label;
+  std::vector<std::string> configs;  // "shipped", "xlsx" or "sample" (a "_" file only)
+  std::string source;                // file of the source tree, or "" for `bytes`
+  std::string bytes;
+  std::string name;                  // its name in the drop folder
+  bool ok;
+  int count;             // ok: records on the page and in the log line
+  std::string expected;  // ok: the source name on the page; else the trace's last line
+};
+
+class ProcessCaseTest : public test_util::WatchFixture, public ::testing::WithParamInterface<ProcessCase> {};
+
+TEST_P(ProcessCaseTest, EndsInItsFolderWithItsPageOpened) {
+  const ProcessCase& c = GetParam();
+  for (const std::string& config : c.configs) {
+    if (config == "shipped") add_shipped_config();
+    if (config == "xlsx") add_config("予約一覧ブック.json", kXlsxConfig);
+    if (config == "sample") add_config("_サンプル.json", R"({"name": "見本", "columns": {"予約日": "予約日"}})");
+  }
+  ensure_inbox();
+  const std::string path = c.source.empty() ? drop_text(c.name, c.bytes) : drop(c.source, c.name);
+  const std::string original = files::read_all(path);
+
+  process(path, kAt);
+
+  const std::string page = data() + (c.ok ? "/ミオラ結果_" : "/読み取れませんでした_") + kStamp + ".html";
+  const std::string moved = (c.ok ? P().DONE_DIR : P().ERROR_DIR) + "/" + kStamp + "_" + c.name;
+  EXPECT_FALSE(exists(path));
+  ASSERT_TRUE(exists(moved));
+  EXPECT_EQ(files::read_all(moved), original);
+  EXPECT_EQ(opened(1), std::vector<std::string>{page});
+
+  const std::string html = files::read_all(page);
+  EXPECT_EQ(html.rfind("\xEF\xBB\xBF", 0), 0u);
+  EXPECT_EQ(html.find('\r'), std::string::npos);
+  std::vector<std::string> lines = split_lines(log_text());
+  if (c.ok) {
+    ASSERT_EQ(lines.size(), 1u) << log_text();
+    EXPECT_EQ(lines[0].substr(20), "実行完了: " + c.name + "（" + std::to_string(c.count) + "件）→ ミオラ結果_" + kStamp + ".html");
+    EXPECT_TRUE(has(html, "🗂️ 予約 " + std::to_string(c.count) + "件"));
+    EXPECT_TRUE(has(html, "（自動実行）"));
+    EXPECT_TRUE(has(html, " ｜ 予約一覧: " + c.expected + " ｜ シフト表: なし</div>"));
+    EXPECT_FALSE(exists(P().ERROR_DIR));
+  } else {
+    ASSERT_GE(lines.size(), 4u) << log_text();
+    EXPECT_EQ(lines[0].substr(20), "実行エラー: " + path);
+    EXPECT_EQ(lines[1], FAILURE_TRACE_HEADING);
+    EXPECT_EQ(lines[lines.size() - 2].substr(0, c.expected.size()), c.expected);
+    EXPECT_EQ(lines.back(), "");
+    EXPECT_TRUE(has(html, c.expected.substr(c.expected.find(": ") + 2))) << "the page's detail block";
+    EXPECT_TRUE(has(html, "<div class=\"path\">" + P().ERROR_DIR + "</div>"));
+    EXPECT_EQ(names_in(P().DONE_DIR), std::vector<std::string>{});
+  }
+  EXPECT_EQ(names_in(data()).size(), c.configs.empty() ? 2u : 3u) << "one page, the log, the configuration folder";
+}
+
+const std::string kNoRecords = "ReadError: " + std::string(NO_RECORDS_MESSAGE);
+const std::string kNoConfig = "ReadError: " + std::string(NO_CONFIG_MESSAGE);
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProcessCaseTest,
+    ::testing::Values(
+        ProcessCase{"csv_through_the_shipped_configuration", {"shipped", "sample"}, kCsv, "", "予約一覧.csv", true, 5,
+                    "ハクモクレン予約帳"},
+        ProcessCase{"xlsx_through_a_configuration_without_name", {"xlsx"}, kXlsx, "", "予約一覧.xlsx", true, 2, "予約一覧.xlsx"},
+        ProcessCase{"xlsm_is_a_workbook_too", {"xlsx"}, kXlsx, "", "予約.XLSM", true, 2, "予約.XLSM"},
+        ProcessCase{"appointment_list_pdf", {}, kListPdf, "", "予約一覧_サンプル.pdf", true, 562, "予約一覧_サンプル.pdf"},
+        ProcessCase{"empty_csv", {"shipped"}, "", "", "空.csv", false, 0, kNoRecords},
+        ProcessCase{"shift_schedule_dropped_as_a_list", {}, kShiftPdf, "", "勤務予定表_サンプル.pdf", false, 0, kNoRecords},
+        ProcessCase{"csv_of_another_system", {"xlsx"}, "", "Date,Start,End,Name\r\n2026/07/06,9:00,9:30,Yamada\r\n",
+                    "other.csv", false, 0, kNoRecords},
+        ProcessCase{"csv_with_only_sample_configurations", {"sample"}, kCsv, "", "予約一覧.csv", false, 0, kNoConfig},
+        ProcessCase{"csv_without_any_configuration", {}, kCsv, "", "予約一覧.csv", false, 0, kNoConfig},
+        ProcessCase{"damaged_pdf", {}, "", "%PDF-1.4 truncated", "壊れた.pdf", false, 0, "ReadError: PDFとして読み取れません"},
+        ProcessCase{"other_extension_read_as_pdf", {"shipped"}, kCsv, "", "予約一覧.txt", false, 0,
+                    "ReadError: PDFとして読み取れません"}),
+    [](const ::testing::TestParamInfo<ProcessCase>& info) { return info.param.label; });
+
+// ---- The import configuration and reading by extension.
+
+class ConfigChoiceTest : public test_util::WatchFixture {};
+
+TEST_F(ConfigChoiceTest, SamplesNeverAndTheStateOnlyByExactFileName) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> configs;
+    std::optional<std::string> state;  // the state file's text
+    std::optional<std::string> want;   // file name of the answer
+  };
+  const std::vector<Case> cases = {
+      {"no configuration folder", {}, std::nullopt, std::nullopt},
+      {"only samples", {"_サンプル.json", "_見本.json"}, R"({"import_config": "_サンプル.json"})", std::nullopt},
+      {"one besides a sample", {"_サンプル.json", "b.json"}, R"({"import_config": "a.json"})", "b.json"},
+      {"two, no state", {"b.json", "a.json"}, std::nullopt, "a.json"},
+      {"two, the state names the second", {"a.json", "b.json"}, R"({"import_config": "b.json"})", "b.json"},
+      {"two, other letter case", {"a.json", "b.json"}, R"({"import_config": "B.json"})", "a.json"},
+      {"two, without extension", {"a.json", "b.json"}, R"({"import_config": "b"})", "a.json"},
+      {"two, a name of none", {"a.json", "b.json"}, R"({"import_config": "c.json"})", "a.json"},
+      {"two, not a text", {"a.json", "b.json"}, R"({"import_config": 2})", "a.json"},
+      {"two, damaged state", {"a.json", "b.json"}, "\xEF\xBB\xBF{\"import_config\": \"b.json\"}", "a.json"},
+      {"upper-case extension", {"A.JSON", "b.json"}, R"({"import_config": "A.JSON"})", "A.JSON"},
+      {"a sample named in the state", {"_s.json", "a.json", "b.json"}, R"({"import_config": "_s.json"})", "a.json"},
+  };
+  const std::string dir = data() + "/取り込み設定";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(files::to_path(dir));
+    fs::remove(files::to_path(P().STATE_FILE));
+    for (const std::string& name : c.configs) add_config(name, "{}");
+    if (c.state) files::write_all(P().STATE_FILE, *c.state);
+    std::optional<std::string> got = choose_import_config();
+    EXPECT_EQ(got, c.want ? std::optional<std::string>(dir + "/" + *c.want) : std::nullopt);
+  }
+}
+
+TEST_F(ConfigChoiceTest, TheExtensionDecidesTheReader) {
+  // Without any configuration a spreadsheet fails for the missing
+  // configuration, anything else in the PDF reader.
+  struct Case {
+    const char* name;
+    bool spreadsheet;
+  };
+  const Case cases[] = {{"a.csv", true},  {"a.CSV", true},  {"a.xls", true},   {"a.xlsx", true},  {"a.Xlsm", true},
+                        {"a.pdf", false}, {"a.txt", false}, {"a.csv.pdf", false}, {"csv", false}, {".csv", false},
+                        {"a.tsv", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.sub(c.name);
+    files::write_all(path, "予約日,開始\n");
+    try {
+      load_records(path);
+      ADD_FAILURE() << "no failure";
+    } catch (const ReadError& e) {
+      EXPECT_EQ(std::string(e.what()) == NO_CONFIG_MESSAGE, c.spreadsheet) << e.what();
+    }
+  }
+}
+
+TEST_F(ConfigChoiceTest, TheConfigurationNamedInTheStateReadsTheFile) {
+  add_shipped_config();
+  add_config("another.json", R"({"name": "別のシステム", "encoding": "cp932", "columns": {"予約日": "日付"}})");
+  const std::string csv = test_util::source_file(kCsv);
+  EXPECT_TRUE(load_records(csv).recs.empty()) << "another.json comes first and reads nothing";
+  files::write_all(P().STATE_FILE, R"({"import_config": "ハクモクレン予約帳.json"})");
+  LoadedRecords loaded = load_records(csv);
+  EXPECT_EQ(loaded.recs.size(), 5u);
+  EXPECT_EQ(loaded.source, "ハクモクレン予約帳");
+}
+
+// ---- The shift schedule on the desktop.
+
+class ShiftLookupTest : public test_util::WatchFixture {};
+
+TEST_F(ShiftLookupTest, TheNewestScheduleIsReadAndAFailingOneOnlyLogged) {
+  add_shipped_config();
+  ensure_inbox();
+  auto aged = [&](const std::string& path, int age) {
+    fs::last_write_time(files::to_path(path), fs::file_time_type::clock::now() - std::chrono::seconds(age));
+  };
+  const std::string good = copy_into(test_util::source_file(kShiftPdf), desktop(), "7月_勤務予定表.pdf");
+  const std::string broken = desktop() + "/7月_勤務予定表_修正版.pdf";
+  files::write_all(broken, "%PDF-1.4 broken");
+
+  // The broken one is newer: it is the one read; the run goes on without a
+  // schedule but names the file.
+  aged(good, 600);
+  aged(broken, 60);
+  process(drop(kCsv, "予約一覧.csv"), kAt);
+  std::vector<std::string> lines = split_lines(log_text());
+  ASSERT_GE(lines.size(), 5u) << log_text();
+  EXPECT_EQ(lines[0].substr(20), "シフト表の読み込み失敗: " + broken);
+  EXPECT_EQ(lines[1], FAILURE_TRACE_HEADING);
+  std::size_t done = 2;
+  while (done < lines.size() && !has(lines[done], "実行完了: ")) ++done;
+  ASSERT_LT(done, lines.size());
+  EXPECT_EQ(lines[done - 1], "") << "the trace ends with its own line end";
+  std::string page = files::read_all(data() + "/ミオラ結果_" + kStamp + ".html");
+  EXPECT_TRUE(has(page, "📋 シフト表: なし"));
+  EXPECT_TRUE(has(page, " ｜ シフト表: 7月_勤務予定表_修正版.pdf</div>"));
+
+  // Now the good one is newer.
+  aged(broken, 600);
+  aged(good, 60);
+  const auto later = local_time(2026, 7, 6, 9, 20, 0);
+  process(drop(kCsv, "予約一覧.csv"), later);
+  page = files::read_all(data() + "/ミオラ結果_20260706_092000.html");
+  EXPECT_TRUE(has(page, "📋 シフト表: あり"));
+  EXPECT_TRUE(has(page, " ｜ シフト表: 7月_勤務予定表.pdf</div>"));
+  EXPECT_EQ(opened(2).size(), 2u);
+}
+
+TEST_F(ShiftLookupTest, ASchedulePdfInTheDropFolderIsNoSchedule) {
+  add_shipped_config();
+  ensure_inbox();
+  drop(kShiftPdf, "7月_勤務予定表.pdf");
+  process(drop(kCsv, "予約一覧.csv"), kAt);
+  EXPECT_TRUE(has(files::read_all(data() + "/ミオラ結果_" + kStamp + ".html"), "📋 シフト表: なし"));
+}
+
+// ---- Failures of the run and of its failure branch.
+
+class ProcessFailureTest : public test_util::WatchFixture {};
+
+TEST_F(ProcessFailureTest, AResultPageThatCannotBeWrittenEndsInTheErrorFolder) {
+  add_shipped_config();
+  ensure_inbox();
+  const std::string path = drop(kCsv, "予約一覧.csv");
+  fs::create_directories(files::to_path(data() + "/ミオラ結果_" + kStamp + ".html"));
+  process(path, kAt);
+
+  std::vector<std::string> lines = split_lines(log_text());
+  ASSERT_GE(lines.size(), 3u);
+  // The success line goes out before the page is written.
+  EXPECT_EQ(lines[0].substr(20), "実行完了: 予約一覧.csv（5件）→ ミオラ結果_" + kStamp + ".html");
+  EXPECT_EQ(lines[1].substr(20), "実行エラー: " + path);
+  EXPECT_TRUE(has(lines[lines.size() - 2], "FileError: "));
+  EXPECT_TRUE(exists(P().ERROR_DIR + "/" + kStamp + "_予約一覧.csv"));
+  EXPECT_EQ(opened(1), std::vector<std::string>{data() + "/読み取れませんでした_" + kStamp + ".html"});
+}
+
+TEST_F(ProcessFailureTest, AFailureInTheFailureBranchReachesTheCallerAndTheFileStays) {
+  ensure_inbox();
+  const std::string path = drop_text("空.csv", "");
+  fs::create_directories(files::to_path(data() + "/読み取れませんでした_" + kStamp + ".html"));
+  EXPECT_THROW(process(path, kAt), FileError);
+  EXPECT_TRUE(exists(path));
+  EXPECT_FALSE(exists(P().ERROR_DIR));
+  EXPECT_TRUE(has(log_text(), " 実行エラー: " + path + "\n"));
+  EXPECT_EQ(opened_before_marker(), std::vector<std::string>{});
+}
+
+TEST_F(ProcessFailureTest, AFileThatCannotBeMovedStaysAndComesBackWithANewPage) {
+  add_shipped_config();
+  ensure_inbox();
+  const std::string path = drop(kCsv, "予約一覧.csv");
+  fs::remove_all(files::to_path(P().DONE_DIR));
+  files::write_all(P().DONE_DIR, "not a folder");
+  process(path, kAt);
+  EXPECT_TRUE(exists(path));
+  opened(1);  // the stand-in runs detached: let the first page arrive first
+  process(path, local_time(2026, 7, 6, 9, 15, 37));
+  EXPECT_TRUE(exists(path));
+  EXPECT_EQ(opened(2), (std::vector<std::string>{data() + "/ミオラ結果_20260706_091530.html",
+                                                 data() + "/ミオラ結果_20260706_091537.html"}));
+}
+
+TEST_F(ProcessFailureTest, TheSameNameTwiceLeavesTwoFilesInTheDoneFolder) {
+  add_shipped_config();
+  ensure_inbox();
+  process(drop(kCsv, "予約一覧.csv"), kAt);
+  process(drop(kCsv, "予約一覧.csv"), local_time(2026, 7, 7, 8, 5, 0));
+  EXPECT_EQ(names_in(P().DONE_DIR), (std::vector<std::string>{kStamp + "_予約一覧.csv", "20260707_080500_予約一覧.csv"}));
+  // Within one second the second one is not lost either.
+  process(drop(kCsv, "予約一覧.csv"), kAt);
+  EXPECT_EQ(names_in(P().DONE_DIR), (std::vector<std::string>{kStamp + "_2_予約一覧.csv", kStamp + "_予約一覧.csv",
+                                                              "20260707_080500_予約一覧.csv"}));
+}
+
+// ---- Moving a file.
+
+class MoveFileTest : public test_util::WatchFixture {
+ protected:
+  std::string make(const std::string& name, const std::string& bytes, int age_seconds = 3600) {
+    std::string path = drop_text(name, bytes);
+    fs::last_write_time(files::to_path(path), fs::file_time_type::clock::now() - std::chrono::seconds(age_seconds));
+    return path;
+  }
+  static fs::file_time_type mtime(const std::string& path) { return fs::last_write_time(files::to_path(path)); }
+};
+
+TEST_F(MoveFileTest, RenamesIntoAFolderMadeOnTheWay) {
+  const std::string path = make("予約 一覧.csv", "a");
+  const auto t = mtime(path);
+  move_file(path, P().ERROR_DIR, kStamp);
+  EXPECT_FALSE(exists(path));
+  const std::string moved = P().ERROR_DIR + "/" + kStamp + "_予約 一覧.csv";
+  EXPECT_EQ(files::read_all(moved), "a");
+  EXPECT_EQ(mtime(moved), t);
+}
+
+TEST_F(MoveFileTest, NeverReplacesAnEarlierFile) {
+  const std::string folder = P().DONE_DIR;
+  fs::create_directories(files::to_path(folder));
+  files::write_all(folder + "/" + kStamp + "_a.csv", "earlier");
+  files::write_all(folder + "/" + kStamp + "_2_a.csv", "earlier 2");
+  move_file(make("a.csv", "new"), folder, kStamp);
+  EXPECT_EQ(files::read_all(folder + "/" + kStamp + "_a.csv"), "earlier");
+  EXPECT_EQ(files::read_all(folder + "/" + kStamp + "_2_a.csv"), "earlier 2");
+  EXPECT_EQ(files::read_all(folder + "/" + kStamp + "_3_a.csv"), "new");
+}
+
+TEST_F(MoveFileTest, AFailingMoveIsSilentAndLeavesTheFile) {
+  const std::string path = make("a.csv", "a");
+  files::write_all(P().ERROR_DIR, "a file where the folder belongs");
+  EXPECT_NO_THROW(move_file(path, P().ERROR_DIR, kStamp));
+  EXPECT_EQ(files::read_all(path), "a");
+  EXPECT_NO_THROW(move_file(P().INBOX + "/gone.csv", P().DONE_DIR, kStamp));
+  EXPECT_EQ(names_in(P().DONE_DIR), std::vector<std::string>{});
+}
+
+TEST_F(MoveFileTest, AcrossVolumesTheFileIsCopiedWithItsTimeAndDeleted) {
+  // /dev/shm is a memory file system: renaming into it fails with EXDEV.
+  struct stat inbox_st{}, shm_st{};
+  ensure_inbox();
+  if (stat("/dev/shm", &shm_st) != 0 || stat(P().INBOX.c_str(), &inbox_st) != 0 || shm_st.st_dev == inbox_st.st_dev) {
+    GTEST_SKIP() << "no second volume at /dev/shm";
+  }
+  const std::string other = "/dev/shm/" + files::file_name(dir_.str()) + "_済み";
+  fs::create_directories(files::to_path(other));
+  fs::remove_all(files::to_path(P().DONE_DIR));
+  fs::create_directory_symlink(files::to_path(other), files::to_path(P().DONE_DIR));
+
+  const std::string path = make("予約一覧.csv", std::string(100000, 'x'));
+  const auto t = mtime(path);
+  move_file(path, P().DONE_DIR, kStamp);
+  const std::string moved = other + "/" + kStamp + "_予約一覧.csv";
+  EXPECT_FALSE(exists(path));
+  ASSERT_TRUE(exists(moved));
+  EXPECT_EQ(files::read_all(moved), std::string(100000, 'x'));
+  EXPECT_EQ(mtime(moved), t);
+  fs::remove_all(files::to_path(other));
+}
+
+}  // namespace
+}  // namespace sorune

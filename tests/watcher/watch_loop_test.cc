@@ -1,0 +1,292 @@
+// The watch loop in a scratch home, with its clock and its sleeps in the
+// test's hands: the guard, the passes, the settling test, the state, and the
+// failures of a pass.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "common/error.h"
+#include "common/files.h"
+#include "platform/instance_guard.h"
+#include "watcher/watch_patrol.h"
+#include "tests/report/html_probe.h"
+#include "tests/watcher/watch_fixture.h"
+
+namespace sorune {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using probe::has;
+using test_util::local_time;
+using test_util::split_lines;
+using Ms = std::chrono::milliseconds;
+
+// A port nobody holds, so that these tests never meet a real watcher on the
+// production port. Taken below Linux's range of automatically assigned
+// ports (32768 and up), which any loopback connection on the machine may
+// take at any moment.
+int free_port() {
+  static std::mt19937 pick(std::random_device{}());
+  for (;;) {
+    int port = 20000 + static_cast<int>(pick() % 10000);
+    if (platform::InstanceGuard(port).held()) return port;
+  }
+}
+
+// A UTF-8 export that the configuration kConfig reads: one appointment per
+// line of `rows`.
+const char* kConfig = R"({"columns": {"予約日": "日付", "開始": "開始", "終了": "終了", "氏名": "名前", "チェア": "チェア", "処置名": "内容"}})";
+std::string export_csv(int rows) {
+  std::string out = "日付,開始,終了,名前,チェア,内容\n";
+  for (int i = 0; i < rows; ++i) out += "2026/07/06," + std::to_string(9 + i) + ":00," + std::to_string(9 + i) + ":30,患者" + std::to_string(i) + ",Dr1,検診\n";
+  return out;
+}
+
+const auto kAt = local_time(2026, 7, 6, 9, 0, 0);
+
+class WatchLoopTest : public test_util::WatchFixture {
+ protected:
+  // The loop's world: a clock that moves one second per question, sleeps
+  // that return at once after being counted (and after `on_sleep` has had
+  // its turn), production timings.
+  WatchHooks hooks(long passes) {
+    WatchHooks h;
+    h.port = port_;
+    h.max_passes = passes;
+    h.now = [this] {
+      auto t = clock_;
+      clock_ += 1s;
+      return t;
+    };
+    h.sleep = [this](Ms d) {
+      // Every page written so far has been opened (the stand-in runs
+      // detached): the order of the opened pages is the order of opening.
+      opened(pages_written());
+      sleeps_.push_back(d);
+      if (on_sleep_) on_sleep_(d);
+    };
+    return h;
+  }
+  std::size_t pages_written() const {
+    std::size_t n = 0;
+    for (const std::string& name : names_in(data())) {
+      if ((name.rfind("ミオラ結果_", 0) == 0 || name.rfind("読み取れませんでした_", 0) == 0) &&
+          fs::is_regular_file(files::to_path(data() + "/" + name))) {
+        ++n;
+      }
+    }
+    return n;
+  }
+  static std::string page(const std::string& stamp) { return "ミオラ結果_" + stamp + ".html"; }
+  std::vector<std::string> log_messages() const {
+    std::vector<std::string> out;
+    for (const std::string& line : split_lines(log_text())) out.push_back(test_util::log_message(line));
+    return out;
+  }
+
+  int port_ = free_port();
+  std::chrono::system_clock::time_point clock_ = kAt;
+  std::vector<Ms> sleeps_;
+  std::function<void(Ms)> on_sleep_;
+};
+
+TEST_F(WatchLoopTest, ASecondWatcherEndsAtOnceAndWritesNothing) {
+  {
+    platform::InstanceGuard running(port_);
+    ASSERT_TRUE(running.held());
+    EXPECT_FALSE(watch_main(hooks(1)));
+  }
+  EXPECT_FALSE(exists(P().LOG_FILE));
+  EXPECT_FALSE(exists(P().INBOX));
+  EXPECT_TRUE(sleeps_.empty());
+  // Once the port is free again the watcher runs.
+  EXPECT_TRUE(watch_main(hooks(1)));
+  EXPECT_EQ(log_messages(), std::vector<std::string>{"監視を開始しました（取り込みフォルダ: " + P().INBOX + "）"});
+}
+
+TEST_F(WatchLoopTest, OnePassTakesEveryKindInPatternOrderAndLeavesTheRest) {
+  add_config("うちの予約.json", kConfig);
+  ensure_inbox();
+  drop("resources/sample/予約一覧_サンプル.pdf", "c.pdf");
+  drop("tests/import/data/予約一覧.xlsx", "b.xlsx");
+  drop_text("a.csv", export_csv(3));
+  for (const char* name : {"e.xlsm", "f.txt", ".g.csv", "h.CSV"}) drop_text(name, export_csv(1));
+  drop_text("empty.csv", "");
+  files::write_all(P().DONE_DIR + "/old.csv", export_csv(1));
+  fs::create_directories(files::to_path(P().ERROR_DIR));
+  files::write_all(P().ERROR_DIR + "/old.pdf", "x");
+
+  ASSERT_TRUE(watch_main(hooks(1)));
+
+  // Pages open in the order the files were taken up, one second apart.
+  EXPECT_EQ(opened(3), (std::vector<std::string>{data() + "/" + page("20260706_090000"),
+                                                 data() + "/" + page("20260706_090001"),
+                                                 data() + "/" + page("20260706_090002")}));
+  EXPECT_EQ(log_messages(), (std::vector<std::string>{
+                                "監視を開始しました（取り込みフォルダ: " + P().INBOX + "）",
+                                "実行完了: a.csv（3件）→ " + page("20260706_090000"),
+                                "実行完了: b.xlsx（2件）→ " + page("20260706_090001"),
+                                "実行完了: c.pdf（562件）→ " + page("20260706_090002"),
+                            }));
+  EXPECT_EQ(names_in(P().DONE_DIR), (std::vector<std::string>{"20260706_090000_a.csv", "20260706_090001_b.xlsx",
+                                                              "20260706_090002_c.pdf", "old.csv"}));
+  EXPECT_EQ(names_in(P().ERROR_DIR), std::vector<std::string>{"old.pdf"});
+  EXPECT_EQ(names_in(P().INBOX), (std::vector<std::string>{".g.csv", "e.xlsm", "empty.csv", "f.txt", "h.CSV",
+                                                           "このフォルダについて.txt", "エラー", "済み"}));
+  // Every collected file waited 2 seconds (the empty one too); one pass, so
+  // no sleep after it.
+  EXPECT_EQ(sleeps_, std::vector<Ms>(4, 2s));
+  EXPECT_EQ(files::read_all(P().STATE_FILE), "{\"last_run\": \"2026-07-06\"}");
+}
+
+TEST_F(WatchLoopTest, FiveSecondsAfterEveryPassAndAnEmptyFileCostsTwoEveryTime) {
+  ensure_inbox();
+  ASSERT_TRUE(watch_main(hooks(3)));
+  EXPECT_EQ(sleeps_, (std::vector<Ms>{5s, 5s}));
+
+  sleeps_.clear();
+  const std::string empty = drop_text("予約一覧.csv", "");
+  ASSERT_TRUE(watch_main(hooks(3)));
+  EXPECT_EQ(sleeps_, (std::vector<Ms>{2s, 5s, 2s, 5s, 2s}));
+  EXPECT_TRUE(exists(empty));
+  EXPECT_FALSE(exists(P().STATE_FILE)) << "nothing was taken up";
+  EXPECT_EQ(opened_before_marker(), std::vector<std::string>{});
+}
+
+TEST_F(WatchLoopTest, AFileStillBeingWrittenIsTakenOnlyOnceItSettles) {
+  add_config("うちの予約.json", kConfig);
+  ensure_inbox();
+  const std::string path = drop_text("予約一覧.csv", export_csv(2));
+  // The exporting program is still writing during the first settling wait.
+  on_sleep_ = [&](Ms d) {
+    if (d == 2s && sleeps_.size() == 1) files::write_all(path, export_csv(4));
+  };
+  ASSERT_TRUE(watch_main(hooks(2)));
+  EXPECT_EQ(sleeps_, (std::vector<Ms>{2s, 5s, 2s}));
+  EXPECT_EQ(log_messages().back(), "実行完了: 予約一覧.csv（4件）→ " + page("20260706_090000"));
+  EXPECT_EQ(names_in(P().DONE_DIR), std::vector<std::string>{"20260706_090000_予約一覧.csv"});
+  EXPECT_EQ(opened(1).size(), 1u);
+}
+
+TEST_F(WatchLoopTest, AFileThatVanishesBeforeOrDuringItsTestIsSkippedSilently) {
+  ensure_inbox();
+  const std::string a = drop_text("a.csv", "x");
+  const std::string b = drop_text("b.pdf", "x");
+  const std::string c = drop_text("c.pdf", "x");
+  // While a.csv settles, a.csv and b.pdf are taken back (b.pdf then fails
+  // its first reading, a.csv its second); while c.pdf settles, it goes too.
+  on_sleep_ = [&](Ms) {
+    for (const std::string& path : sleeps_.size() == 1 ? std::vector<std::string>{a, b} : std::vector<std::string>{c}) {
+      fs::remove(files::to_path(path));
+    }
+  };
+  ASSERT_TRUE(watch_main(hooks(1)));
+  EXPECT_EQ(sleeps_.size(), 2u) << "a.csv and c.pdf were there at their first reading";
+  EXPECT_EQ(log_messages(), std::vector<std::string>{"監視を開始しました（取り込みフォルダ: " + P().INBOX + "）"});
+  EXPECT_FALSE(exists(P().STATE_FILE));
+  EXPECT_EQ(opened_before_marker(), std::vector<std::string>{});
+}
+
+TEST_F(WatchLoopTest, AFileThatCannotBeMovedIsProcessedAgainEveryPass) {
+  add_config("うちの予約.json", kConfig);
+  ensure_inbox();
+  const std::string path = drop_text("予約一覧.csv", export_csv(1));
+  // Once the watcher runs, 済み can no longer be made.
+  on_sleep_ = [&](Ms) {
+    if (files::is_dir(P().DONE_DIR)) {
+      fs::remove_all(files::to_path(P().DONE_DIR));
+      files::write_all(P().DONE_DIR, "not a folder");
+    }
+  };
+  ASSERT_TRUE(watch_main(hooks(2)));
+  EXPECT_TRUE(exists(path));
+  EXPECT_EQ(opened(2), (std::vector<std::string>{data() + "/" + page("20260706_090000"),
+                                                 data() + "/" + page("20260706_090001")}));
+}
+
+TEST_F(WatchLoopTest, AFailedPassIsLoggedAndItsRestWaitsForTheNextPass) {
+  ensure_inbox();
+  const std::string bad = drop_text("a.csv", "x");  // no configuration: the failure branch runs
+  const std::string later = drop_text("b.pdf", "%PDF-1.4 broken");
+  // Even the unreadable-file page cannot be written at 09:00:00.
+  fs::create_directories(files::to_path(data() + "/読み取れませんでした_20260706_090000.html"));
+  files::write_all(P().STATE_FILE, "{\"remind_2026-07-03\": true}");
+
+  ASSERT_TRUE(watch_main(hooks(1)));
+  std::vector<std::string> log = log_messages();
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(log[1], "実行エラー: " + bad);
+  auto failed_pass = std::find(log.begin(), log.end(), "監視ループでエラー:");
+  ASSERT_NE(failed_pass, log.end()) << log_text();
+  ASSERT_GE(log.end() - failed_pass, 4);
+  EXPECT_EQ(*(failed_pass + 1), FAILURE_TRACE_HEADING);
+  EXPECT_TRUE(has(*(log.end() - 2), "FileError: ")) << log_text();
+  EXPECT_EQ(log.back(), "");
+  EXPECT_TRUE(exists(bad));
+  EXPECT_TRUE(exists(later)) << "the rest of the pass waits";
+  // The day was recorded before the file was processed, failure or not.
+  EXPECT_EQ(files::read_all(P().STATE_FILE), "{\"remind_2026-07-03\": true, \"last_run\": \"2026-07-06\"}");
+  EXPECT_EQ(opened_before_marker(), std::vector<std::string>{});
+
+  // The next pass (a second later) takes both.
+  ASSERT_TRUE(watch_main(hooks(1)));
+  EXPECT_EQ(names_in(P().ERROR_DIR), (std::vector<std::string>{"20260706_090001_a.csv", "20260706_090002_b.pdf"}));
+}
+
+TEST_F(WatchLoopTest, ALogThatCannotBeWrittenEndsTheWatcher) {
+  ensure_inbox();
+  // After the first pass the log's place is taken and a file arrives: its
+  // processing, its failure branch and the pass's own entry all fail.
+  on_sleep_ = [&](Ms d) {
+    if (d != 5s) return;
+    fs::remove(files::to_path(P().LOG_FILE));
+    fs::create_directories(files::to_path(P().LOG_FILE));
+    drop_text("a.csv", "x");
+  };
+  EXPECT_THROW(watch_main(hooks(5)), FileError);
+  EXPECT_EQ(sleeps_, (std::vector<Ms>{5s, 2s}));
+  // The guard went with it.
+  EXPECT_TRUE(platform::InstanceGuard(port_).held());
+}
+
+TEST_F(WatchLoopTest, FailuresAtTheStartEndTheWatcher) {
+  fs::create_directories(files::to_path(P().LOG_FILE));
+  EXPECT_THROW(watch_main(hooks(1)), FileError);
+  fs::remove(files::to_path(P().LOG_FILE));
+  fs::remove_all(files::to_path(P().INBOX));
+  files::write_all(P().INBOX, "a file where the drop folder belongs");
+  EXPECT_THROW(watch_main(hooks(1)), FileError);
+  EXPECT_FALSE(exists(P().LOG_FILE));
+}
+
+TEST_F(WatchLoopTest, TheStateIsHeldFromTheStartAndHandEditsMadeWhileRunningAreLost) {
+  add_config("a.json", R"({"name": "別のシステム", "columns": {"予約日": "予約番号"}})");
+  add_config("b.json", kConfig);
+  ensure_inbox();
+  // import_config present at the start stays in effect; keys the watcher
+  // does not know are kept.
+  files::write_all(P().STATE_FILE, R"({"import_config": "b.json", "メモ": "受付用"})");
+  drop_text("1.csv", export_csv(1));
+  on_sleep_ = [&](Ms) { files::write_all(P().STATE_FILE, R"({"late": true})"); };
+  ASSERT_TRUE(watch_main(hooks(1)));
+  EXPECT_EQ(names_in(P().DONE_DIR), std::vector<std::string>{"20260706_090000_1.csv"});
+  EXPECT_EQ(files::read_all(P().STATE_FILE),
+            "{\"import_config\": \"b.json\", \"メモ\": \"受付用\", \"last_run\": \"2026-07-06\"}");
+
+  // Added while the watcher runs, it is overwritten by the save right
+  // before the file is read: the first configuration is used.
+  files::write_all(P().STATE_FILE, "{}");
+  drop_text("2.csv", export_csv(1));
+  // The page opener forked by the first watcher holds a copy of the guard
+  // until it has become xdg-open; a watcher started before then would end.
+  opened(1);
+  on_sleep_ = [&](Ms) { files::write_all(P().STATE_FILE, R"({"import_config": "b.json"})"); };
+  ASSERT_TRUE(watch_main(hooks(1)));
+  EXPECT_EQ(names_in(P().ERROR_DIR), std::vector<std::string>{"20260706_090001_2.csv"});
+  EXPECT_EQ(files::read_all(P().STATE_FILE), "{\"last_run\": \"2026-07-06\"}");
+}
+
+}  // namespace
+}  // namespace sorune

@@ -1,0 +1,42 @@
+#include "watcher/local_time.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace sorune {
+
+namespace {
+
+// The local calendar fields of `t`; all zero in the unlikely case that the
+// C library cannot convert it (a time far outside its range).
+std::tm local_fields(TimePoint t) {
+  std::time_t secs = std::chrono::system_clock::to_time_t(t);
+  std::tm out{};
+#if defined(_WIN32)
+  if (localtime_s(&out, &secs) != 0) out = std::tm{};
+#else
+  if (localtime_r(&secs, &out) == nullptr) out = std::tm{};
+#endif
+  return out;
+}
+
+std::string format(TimePoint t, const char* pattern) {
+  std::tm tm = local_fields(t);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, pattern, tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                tm.tm_sec);
+  return buf;
+}
+
+}  // namespace
+
+std::string log_time_text(TimePoint t) { return format(t, "%04d-%02d-%02d %02d:%02d:%02d"); }
+
+std::string iso_date(TimePoint t) {
+  std::string full = log_time_text(t);
+  return full.substr(0, 10);
+}
+
+std::string file_stamp(TimePoint t) { return format(t, "%04d%02d%02d_%02d%02d%02d"); }
+
+}  // namespace sorune
