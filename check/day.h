@@ -52,8 +52,11 @@ struct Day {
     return *roster_;
   }
 
-  void issue(std::string level, std::string category, std::string message) {
-    out.issues.push_back({std::move(level), std::move(category), std::move(message)});
+  void issue(Severity level, Category category, std::string message) {
+    out.issues.push_back({std::move(level), category, std::move(message)});
+  }
+  void info(InfoKind kind, std::string title, std::vector<std::string> lines) {
+    out.infos.push_back({kind, std::move(title), std::move(lines)});
   }
 };
 

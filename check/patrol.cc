@@ -27,11 +27,20 @@ void select_shift_list(Day& day) {
     if (it != day.shift->days.end()) day.shift_list = it->second;
     return;
   }
-  day.out.infos.push_back(
-      {day.date + " シフト表の対象月(" + day.shift->month + ")と予約の月が違うため出勤チェックをスキップ", {}});
+  day.info(InfoKind::kMonthMismatch,
+           day.date + " シフト表の対象月(" + day.shift->month + ")と予約の月が違うため出勤チェックをスキップ", {});
 }
 
 }  // namespace
+
+std::vector<const Issue*> sorted_by_level(const std::vector<Issue>& issues) {
+  std::vector<const Issue*> out;
+  out.reserve(issues.size());
+  for (const Issue& i : issues) out.push_back(&i);
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Issue* a, const Issue* b) { return level_rank(a->level) < level_rank(b->level); });
+  return out;
+}
 
 PatrolResult patrol(const std::vector<AppointmentRecord>& recs, const ShiftSchedule* shift,
                     const Settings* settings) {

@@ -97,7 +97,7 @@ std::string json_text(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string option_level(const Json& option) { return json_text(member(option, "level")); }
+Severity option_level(const Json& option) { return Severity::from_text(json_text(member(option, "level"))); }
 
 std::vector<std::string> json_texts(const Json& value, const std::string& what) {
   std::vector<std::string> out;

@@ -104,7 +104,7 @@ FreeSlotLines walk_slots(Day& day) {
 
   day.out.stats[day.date] = std::move(stats);
   if (!understaffed.empty()) {
-    day.issue("警告", "人手不足の時間帯",
+    day.issue(Severity::warning(), Category::kUnderstaffed,
               day.date + " 予約数が出勤数を超えている時間帯:\n" + joined(understaffed, "\n", understaffed.size()));
   }
   return lines;
@@ -112,11 +112,11 @@ FreeSlotLines walk_slots(Day& day) {
 
 void list_free_slots(Day& day, const FreeSlotLines& lines) {
   if (!lines.gaps.empty()) {
-    day.out.infos.push_back({day.date + " 空き枠（人手があるのに埋まっていない時間帯）", lines.gaps});
+    day.info(InfoKind::kFreeSlots, day.date + " 空き枠（人手があるのに埋まっていない時間帯）", lines.gaps);
   }
   if (!lines.lunch.empty()) {
-    day.out.infos.push_back(
-        {day.date + " 空き枠・昼休み帯" + day.settings.lunch_window_text() + "（交代休憩のため参考扱い）", lines.lunch});
+    day.info(InfoKind::kLunchFreeSlots,
+             day.date + " 空き枠・昼休み帯" + day.settings.lunch_window_text() + "（交代休憩のため参考扱い）", lines.lunch);
   }
 }
 
@@ -161,9 +161,10 @@ void list_isolated_gaps(Day& day, const std::vector<MergedSpans>& merged) {
     }
   }
   if (lines.empty()) return;
-  day.out.infos.push_back({day.date + " 飛び地の空き枠（前後が埋まっていて、短いため新しい予約が入りにくい枠・計" +
-                               std::to_string(total) + "分）",
-                           std::move(lines)});
+  day.info(InfoKind::kIsolatedGaps,
+           day.date + " 飛び地の空き枠（前後が埋まっていて、短いため新しい予約が入りにくい枠・計" +
+               std::to_string(total) + "分）",
+           std::move(lines));
 }
 
 void check_chair_balance(Day& day, const std::vector<MergedSpans>& merged) {
@@ -194,9 +195,10 @@ void check_chair_balance(Day& day, const std::vector<MergedSpans>& merged) {
   std::stable_sort(ordered.begin(), ordered.end(), [](const Busy& a, const Busy& b) { return a.minutes > b.minutes; });
   std::vector<std::string> lines;
   for (const Busy& b : ordered) lines.push_back("  " + *b.chair + ": " + std::to_string(b.minutes) + "分");
-  day.out.infos.push_back({day.date + " チェア稼働の偏り（" + *hi->chair + " " + std::to_string(hi->minutes) + "分 ⇔ " +
-                               *lo->chair + " " + std::to_string(lo->minutes) + "分・差" + std::to_string(diff) + "分）",
-                           std::move(lines)});
+  day.info(InfoKind::kChairBalance,
+           day.date + " チェア稼働の偏り（" + *hi->chair + " " + std::to_string(hi->minutes) + "分 ⇔ " + *lo->chair +
+               " " + std::to_string(lo->minutes) + "分・差" + std::to_string(diff) + "分）",
+           std::move(lines));
 }
 
 }  // namespace sorune

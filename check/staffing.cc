@@ -48,7 +48,7 @@ void check_closed_day(Day& day) {
     covered = day.shift->month == year_month_text(*day.ymd);
   }
   if (!covered) return;
-  day.issue(option_level(opt), "休診日に予約",
+  day.issue(option_level(opt), Category::kClosedDayBooking,
             day.date + ": この日は出勤者がいません（休診日）が、予約が" + std::to_string(day.all.size()) + "件入っています");
 }
 
@@ -65,9 +65,9 @@ void check_staff_on_shift(Day& day) {
              r->chair() + "] 担当「" + r->staff() + "」";
     };
     if (!entry) {
-      day.issue("エラー", "担当が休み", head() + "はこの日のシフトにいません（休みまたは名前不一致）");
+      day.issue(Severity::error(), Category::kStaffOff, head() + "はこの日のシフトにいません（休みまたは名前不一致）");
     } else if (!(roster.start(*entry) <= day.start(r) && day.end(r) <= roster.end(*entry))) {
-      day.issue("エラー", "担当が勤務時間外", head() + "の勤務は" + entry->start + "～" + entry->end + "です");
+      day.issue(Severity::error(), Category::kStaffOffHours, head() + "の勤務は" + entry->start + "～" + entry->end + "です");
     }
   }
 }
@@ -83,7 +83,7 @@ void check_required_staff(Day& day) {
     if (name.empty() || weekday_number(member(entry, "weekday")) != weekday) continue;
     if (roster.lists(day.cache.norm(name))) continue;
     const std::string letter = json_text(member(entry, "weekday"));
-    day.issue("エラー", "必須スタッフ欠勤",
+    day.issue(Severity::error(), Category::kRequiredStaffAbsent,
               day.date + "（" + letter + "曜）: " + name + json_text(member(entry, "role")) +
                   " が出勤予定に入っていません（" + letter + "曜は出勤必須の設定です）");
   }

@@ -8,12 +8,6 @@
 
 namespace sorune {
 
-// Severity rank of a level: エラー 0, 警告 1, 注意 2, any other text 3.
-int level_rank(const std::string& level);
-
-// Issues stably ordered by level rank (record order kept within a level).
-std::vector<Issue> sorted_by_level(const std::vector<Issue>& issues);
-
 // The report: header with the period, record count and whether a schedule
 // was given, the issues by level, then the info blocks. Lines joined by LF,
 // no LF at the end. `shift` may be null.
