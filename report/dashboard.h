@@ -22,7 +22,8 @@ struct DaySummary {
 };
 
 // The whole dashboard section; the empty text when `stats` is null or empty.
-// `settings` gives the lunch window text; null means the program-wide S().
+// `settings` gives the slot length of `stats` and the lunch window text;
+// null means the program-wide S().
 std::string _dashboard(const DayStats* stats, const Settings* settings = nullptr);
 
 DaySummary _day_summary(const std::vector<SlotStat>& slots);
@@ -31,9 +32,9 @@ DaySummary _day_summary(const std::vector<SlotStat>& slots);
 // unrounded rate decides.
 std::string _fill_cls(double pct);
 
-// The markup of one slot: time span, booked and free dots, count, and the
-// bookable free chairs.
-std::string _slot_row(const SlotStat& s);
+// The markup of one slot of `slot_min` minutes: time span, booked and free
+// dots, count, and the bookable free chairs.
+std::string _slot_row(const SlotStat& s, int slot_min);
 
 // The dashboard's rules of the result page's style sheet.
 extern const std::string_view DASHBOARD_CSS;

@@ -91,9 +91,9 @@ std::string day_label(std::string_view datestr) {
          "（" + std::string(WEEKDAYS[iso - 1]) + "）";
 }
 
-std::string hours_txt(long long units) {
+std::string hours_txt(long long units, int slot_min) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%g", static_cast<double>(units) * SLOT_MIN / 60.0);
+  std::snprintf(buf, sizeof buf, "%g", static_cast<double>(units) * slot_min / 60.0);
   return std::string(buf) + "時間";
 }
 

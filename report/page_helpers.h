@@ -18,8 +18,6 @@ const std::map<std::string, std::string>& SORUNE();
 // The bundle folder's "ソルネちゃん/web", worked out on first use.
 const std::string& ASSET_DIR();
 
-// Minutes of one slot unit (one chair for one slot) in every vacancy figure.
-inline constexpr int SLOT_MIN = 15;
 // Fill rates (percent) at or above FILL_GOOD are "good", at or above FILL_MID "mid".
 inline constexpr int FILL_GOOD = 90;
 inline constexpr int FILL_MID = 75;
@@ -51,7 +49,9 @@ std::string fmt_min(int mins);
 // 令和8.07.04 -> 7/4（土）; text without a valid Reiwa date comes back unchanged.
 std::string day_label(std::string_view datestr);
 
-// Slot units -> hours in printf %g form followed by 時間 (3 -> 0.75時間).
-std::string hours_txt(long long units);
+// Slot units (one chair for one slot of `slot_min` minutes, the settings'
+// slot length) -> hours in printf %g form followed by 時間: 3 units of 15
+// minutes give 0.75時間.
+std::string hours_txt(long long units, int slot_min);
 
 }  // namespace sorune
