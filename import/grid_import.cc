@@ -16,6 +16,10 @@ constexpr std::size_t kGridProbeRows = 60;
 constexpr std::size_t kDateRows = 5;
 constexpr std::size_t kHeaderRows = 10;
 
+// A field made only of katakana, the prolonged sound mark, half-width kana,
+// the middle dot and white space: the reading of a patient's name.
+constexpr std::string_view KATAKANA = "^[ァ-ヶーｦ-ﾟ・\\s\u3000]+$";
+
 const text::Regex& appt_re() {
   static const text::Regex re(GRID_APPT);
   return re;
@@ -151,7 +155,7 @@ GridInfo _grid_info(std::string_view line) {
 
   std::size_t next = 0;
   info.name = fields[next++];
-  static const text::Regex katakana(_KATAKANA);
+  static const text::Regex katakana(KATAKANA);
   if (next < fields.size() && katakana.full_match(fields[next])) ++next;  // the reading
   if (next < fields.size() && fields[next].find("歳") != std::string::npos) {
     // "45歳(3)" gives 45; "1歳6ヶ月" gives 16.

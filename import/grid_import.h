@@ -18,10 +18,6 @@ namespace sorune {
 inline constexpr std::string_view GRID_APPT =
     R"((\d{1,2}[:：]\d{2})\s*[-~～〜]\s*(\d{1,2}[:：]\d{2})\s*[<＜](\d+)[>＞])";
 
-// A field made only of katakana, the prolonged sound mark, half-width kana,
-// the middle dot and white space: the reading of a patient's name.
-inline constexpr std::string_view _KATAKANA = "^[ァ-ヶーｦ-ﾟ・\\s\u3000]+$";
-
 // Whether some cell of the first 60 rows holds an appointment mark.
 bool is_grid(const Rows& rows);
 
