@@ -119,7 +119,7 @@ ShiftSchedule parse_shift(std::string_view path) {
       out.month = _month_of(page.text());
       month_found = !out.month.empty();
     }
-    for (const PdfTable& table : find_tables(page)) _add_table(table, out);
+    for (const PdfTable& table : find_tables(page.edges, page.glyphs)) _add_table(table, out);
   }
   return out;
 }

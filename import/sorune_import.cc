@@ -79,8 +79,6 @@ std::vector<AppointmentRecord> read_csv(std::string_view path, const ImportConfi
   return records;
 }
 
-char _sniff_delim(std::string_view text) { return sniff_delim(text); }
-
 std::vector<AppointmentRecord> _rows_to_records(const Rows& rows, const ImportConfig& config) {
   if (is_grid(rows)) return grid_records(rows);
 

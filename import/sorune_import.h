@@ -28,9 +28,6 @@ std::vector<AppointmentRecord> read_any(std::string_view path, const ImportConfi
 // configuration most likely names the wrong encoding).
 std::vector<AppointmentRecord> read_csv(std::string_view path, const ImportConfig& config);
 
-// The field separator of a CSV text: ",", "\t" or ";".
-char _sniff_delim(std::string_view text);
-
 // Rows -> records: a grid export through grid_records, any other through its
 // header row and _read_reader. Rows above the header row are not read.
 std::vector<AppointmentRecord> _rows_to_records(const Rows& rows, const ImportConfig& config);
