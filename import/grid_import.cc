@@ -111,10 +111,10 @@ std::vector<AppointmentRecord> grid_records(const Rows& rows) {
           std::string t = text::trim(line);
           if (!t.empty()) lines.push_back(std::move(t));
         }
-        GridInfo info;
+        internal::GridInfo info;
         std::string notes;
         if (!lines.empty()) {
-          info = _grid_info(lines[0]);
+          info = internal::_grid_info(lines[0]);
           for (std::size_t k = 1; k < lines.size(); ++k) {
             if (k > 1) notes += ' ';
             notes += lines[k];
@@ -139,6 +139,8 @@ std::vector<AppointmentRecord> grid_records(const Rows& rows) {
   }
   return out;
 }
+
+namespace internal {
 
 GridInfo _grid_info(std::string_view line) {
   std::vector<std::string> fields;
@@ -179,5 +181,7 @@ bool _staff_like(std::string_view s) {
   static const text::Regex not_a_name(R"([0-9０-９()（）])");
   return !s.empty() && !not_a_name.search(s) && text::length(s) <= 6;
 }
+
+}  // namespace internal
 
 }  // namespace sorune

@@ -27,6 +27,9 @@ bool is_grid(const Rows& rows);
 // record, from its first occurrence.
 std::vector<AppointmentRecord> grid_records(const Rows& rows);
 
+// The steps of grid_records, reachable for tests.
+namespace internal {
+
 // The parts of a cell's information line "name/reading/age/procedure/staff".
 struct GridInfo {
   std::string name;
@@ -44,5 +47,7 @@ GridInfo _grid_info(std::string_view line);
 // Whether a text can be a staff member's name: non-empty, at most six
 // characters, no digits and no parentheses.
 bool _staff_like(std::string_view s);
+
+}  // namespace internal
 
 }  // namespace sorune

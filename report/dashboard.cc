@@ -23,13 +23,13 @@ double fill_pct(long long cap, long long book) {
   return cap == 0 ? 100.0 : 100.0 * static_cast<double>(book) / static_cast<double>(cap);
 }
 
-std::string day_card(const std::string& key, const std::vector<SlotStat>& slots, const DaySummary& sum, double pct,
-                     long long empty, int slot_min, const std::string& lunch_text) {
-  const std::string cls = _fill_cls(pct);
+std::string day_card(const std::string& key, const std::vector<SlotStat>& slots, const internal::DaySummary& sum,
+                     double pct, long long empty, int slot_min, const std::string& lunch_text) {
+  const std::string cls = internal::_fill_cls(pct);
   std::string gap_rows, lunch_rows;
   for (const SlotStat& s : slots) {
     if (s.book >= s.cap) continue;
-    (s.lunch ? lunch_rows : gap_rows) += _slot_row(s, slot_min);
+    (s.lunch ? lunch_rows : gap_rows) += internal::_slot_row(s, slot_min);
   }
   std::string body = gap_rows.empty() ? "<div class=\"line\">空き枠なし！完売です 🎉</div>" : gap_rows;
   if (!lunch_rows.empty()) {
@@ -45,6 +45,8 @@ std::string day_card(const std::string& key, const std::vector<SlotStat>& slots,
 }
 
 }  // namespace
+
+namespace internal {
 
 DaySummary _day_summary(const std::vector<SlotStat>& slots) {
   DaySummary sum;
@@ -85,6 +87,8 @@ std::string _slot_row(const SlotStat& s, int slot_min) {
          "</span>" + free + "</div>\n";
 }
 
+}  // namespace internal
+
 std::string _dashboard(const DayStats* stats, const Settings* settings) {
   if (!stats || stats->empty()) return "";
   const Settings& st = settings ? *settings : S();
@@ -102,7 +106,7 @@ std::string _dashboard(const DayStats* stats, const Settings* settings) {
   std::string cards;
   long long total_cap = 0, total_book = 0;
   for (const auto& [key, slots] : *stats) {  // map order = text order of the day keys
-    DaySummary sum = _day_summary(slots);
+    internal::DaySummary sum = internal::_day_summary(slots);
     double pct = fill_pct(sum.cap, sum.book);
     long long empty = std::max(sum.cap - sum.book, 0LL);
     ranking.push_back({empty, key, pct});
@@ -112,7 +116,7 @@ std::string _dashboard(const DayStats* stats, const Settings* settings) {
   }
 
   const double total_pct = fill_pct(total_cap, total_book);
-  const std::string cls = _fill_cls(total_pct);
+  const std::string cls = internal::_fill_cls(total_pct);
   const char* mood = cls == "good" ? "party" : cls == "mid" ? "fly" : "sad";
 
   std::stable_sort(ranking.begin(), ranking.end(), [](const Rank& a, const Rank& b) { return a.empty > b.empty; });

@@ -30,9 +30,6 @@ inline constexpr std::array<std::string_view, 7> WEEKDAYS = {"月", "火", "水"
 // page stays whole without it.
 std::string sorune_img(std::string_view kind, std::string_view cls = "sorune");
 
-// The same, with the pictures looked for in `asset_dir`.
-std::string sorune_img_from(std::string_view asset_dir, std::string_view kind, std::string_view cls = "sorune");
-
 // HTML-escapes & < > " ' (as &amp; &lt; &gt; &quot; &#x27;); everything else,
 // line breaks included, stays.
 std::string esc(std::string_view value);
@@ -53,5 +50,12 @@ std::string day_label(std::string_view datestr);
 // slot length) -> hours in printf %g form followed by 時間: 3 units of 15
 // minutes give 0.75時間.
 std::string hours_txt(long long units, int slot_min);
+
+namespace internal {
+
+// sorune_img with the pictures looked for in `asset_dir`.
+std::string sorune_img_from(std::string_view asset_dir, std::string_view kind, std::string_view cls = "sorune");
+
+}  // namespace internal
 
 }  // namespace sorune

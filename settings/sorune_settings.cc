@@ -180,6 +180,8 @@ std::string Settings::lunch_window_text() const {
   return lunch_window->first + "〜" + lunch_window->second;
 }
 
+namespace internal {
+
 Json load_merged(const std::string& path) {
   const std::string p = path.empty() ? SETTINGS_PATH() : path;
   Json merged = DEFAULTS();
@@ -202,7 +204,9 @@ Json load_merged(const std::string& path) {
   return merged;
 }
 
-Settings load(const std::string& path) { return Settings(load_merged(path)); }
+}  // namespace internal
+
+Settings load(const std::string& path) { return Settings(internal::load_merged(path)); }
 
 const Settings& S() {
   static const Settings settings = load();

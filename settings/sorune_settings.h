@@ -63,13 +63,18 @@ class Settings {
   Json chair_balance;
 };
 
-// The merged map of the file at `path` (default SETTINGS_PATH()) over the
+// The settings of the file at `path` (default SETTINGS_PATH()) over the
 // defaults. Never fails for the file's content: an unreadable or malformed
 // file prints one line to standard output and the defaults apply in full.
+// Fails only when the merged values cannot be built into Settings.
+Settings load(const std::string& path = "");
+
+namespace internal {
+
+// The merged map that load() builds its Settings from.
 Json load_merged(const std::string& path = "");
 
-// load_merged() built into Settings; fails only when construction does.
-Settings load(const std::string& path = "");
+}  // namespace internal
 
 // The program-wide settings, loaded from the default path on first use.
 const Settings& S();

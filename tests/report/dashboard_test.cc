@@ -57,34 +57,34 @@ std::vector<DayCard> cards_of(const std::string& html) {
 TEST(DashboardTest, DaySummaryCapsOverbookingAndSplitsLunch) {
   std::vector<SlotStat> slots = {slot(540, 8, 8), slot(555, 5, 8), slot(570, 10, 8), slot(690, 3, 6, true),
                                  slot(705, 9, 6, true)};
-  EXPECT_EQ(_day_summary(slots), (DaySummary{24, 21, 12, 9}));
-  EXPECT_EQ(_day_summary({}), (DaySummary{0, 0, 0, 0}));
+  EXPECT_EQ(internal::_day_summary(slots), (internal::DaySummary{24, 21, 12, 9}));
+  EXPECT_EQ(internal::_day_summary({}), (internal::DaySummary{0, 0, 0, 0}));
 }
 
 TEST(DashboardTest, FillClassBoundaries) {
   const std::pair<double, std::string> cases[] = {
       {100, "good"}, {90, "good"}, {89.999, "mid"}, {75, "mid"}, {74.99, "bad"}, {0, "bad"}};
-  for (const auto& [pct, cls] : cases) EXPECT_EQ(_fill_cls(pct), cls) << pct;
+  for (const auto& [pct, cls] : cases) EXPECT_EQ(internal::_fill_cls(pct), cls) << pct;
 }
 
 TEST(DashboardTest, SlotRowDotsCountAndBookableChairs) {
-  EXPECT_EQ(_slot_row(slot(555, 5, 8, false, {"DH2", "DH3", "DH4"}), 15),
+  EXPECT_EQ(internal::_slot_row(slot(555, 5, 8, false, {"DH2", "DH3", "DH4"}), 15),
             "<div class=\"slot\"><span class=\"time\">09:15〜09:30</span><span class=\"dots\">"
                 "<span class=\"dot on\">●</span><span class=\"dot on\">●</span><span class=\"dot on\">●</span>"
                 "<span class=\"dot on\">●</span><span class=\"dot on\">●</span><span class=\"dot off\">●</span>"
                 "<span class=\"dot off\">●</span><span class=\"dot off\">●</span></span><span class=\"cnt\">5/8</span>"
                 "<span class=\"free\">空き: DH2, DH3, DH4</span></div>\n");
   // Four chairs physically free but two bookable: only the first two are offered.
-  std::string row = _slot_row(slot(600, 2, 4, false, {"DH4", "DH5", "Dr1", "Dr2"}), 15);
+  std::string row = internal::_slot_row(slot(600, 2, 4, false, {"DH4", "DH5", "Dr1", "Dr2"}), 15);
   EXPECT_EQ(inner(row, "<span class=\"free\">"), "空き: DH4, DH5");
   // Over capacity: all dots booked, none free, no chair list.
-  row = _slot_row(slot(600, 10, 8), 15);
+  row = internal::_slot_row(slot(600, 10, 8), 15);
   EXPECT_EQ(count(row, "dot on"), 8u);
   EXPECT_EQ(count(row, "dot off"), 0u);
   EXPECT_EQ(inner(row, "<span class=\"cnt\">"), "10/8");
   EXPECT_FALSE(has(row, "class=\"free\""));
   // Chair names are data: escaped.
-  EXPECT_EQ(inner(_slot_row(slot(600, 0, 1, false, {"<DH&1>"}), 15), "<span class=\"free\">"), "空き: &lt;DH&amp;1&gt;");
+  EXPECT_EQ(inner(internal::_slot_row(slot(600, 0, 1, false, {"<DH&1>"}), 15), "<span class=\"free\">"), "空き: &lt;DH&amp;1&gt;");
 }
 
 TEST(DashboardTest, DayCardFiguresAndRows) {

@@ -82,18 +82,18 @@ TEST(NumberFormatTest, ClockTimesAndHours) {
 TEST(SoruneImgTest, EmbedsThePictureAsJpegDataUri) {
   test_util::TempDir dir;
   files::write_all(dir.sub("ソルネちゃん（怒りバージョン）.jpg"), "foobar");
-  EXPECT_EQ(sorune_img_from(dir.str(), "angry"),
+  EXPECT_EQ(internal::sorune_img_from(dir.str(), "angry"),
             "<img class=\"sorune\" src=\"data:image/jpeg;base64,Zm9vYmFy\" alt=\"ソルネちゃん\">");
-  EXPECT_EQ(sorune_img_from(dir.str(), "angry", "sorune sorune-fill"),
+  EXPECT_EQ(internal::sorune_img_from(dir.str(), "angry", "sorune sorune-fill"),
             "<img class=\"sorune sorune-fill\" src=\"data:image/jpeg;base64,Zm9vYmFy\" alt=\"ソルネちゃん\">");
 }
 
 TEST(SoruneImgTest, UnknownKindOrMissingPictureGivesNothing) {
   test_util::TempDir dir;
   files::write_all(dir.sub("ソルネちゃん（怒りバージョン）.jpg"), "x");
-  EXPECT_EQ(sorune_img_from(dir.str(), "grumpy"), "");
-  EXPECT_EQ(sorune_img_from(dir.str(), "sad"), "");
-  EXPECT_EQ(sorune_img_from(dir.sub("nowhere"), "angry"), "");
+  EXPECT_EQ(internal::sorune_img_from(dir.str(), "grumpy"), "");
+  EXPECT_EQ(internal::sorune_img_from(dir.str(), "sad"), "");
+  EXPECT_EQ(internal::sorune_img_from(dir.sub("nowhere"), "angry"), "");
 }
 
 // The table's names must be the names the pictures ship under, or pages
@@ -109,9 +109,9 @@ TEST(SoruneImgTest, EveryKindHasItsShippedPicture) {
 }
 
 TEST(PageFileTest, ByteOrderMarkAndPlatformLineEnds) {
-  EXPECT_EQ(page_bytes("<p>\nx</p>\n", false), "\xEF\xBB\xBF<p>\nx</p>\n");
-  EXPECT_EQ(page_bytes("<p>\nx\r\n</p>", true), "\xEF\xBB\xBF<p>\r\nx\r\n</p>");
-  EXPECT_EQ(page_bytes("", true), "\xEF\xBB\xBF");
+  EXPECT_EQ(internal::page_bytes("<p>\nx</p>\n", false), "\xEF\xBB\xBF<p>\nx</p>\n");
+  EXPECT_EQ(internal::page_bytes("<p>\nx\r\n</p>", true), "\xEF\xBB\xBF<p>\r\nx\r\n</p>");
+  EXPECT_EQ(internal::page_bytes("", true), "\xEF\xBB\xBF");
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class SettingsFileTest : public ::testing::Test {
   std::string load_text(const std::string& content, Json* merged = nullptr) {
     files::write_all(path_, content);
     testing::internal::CaptureStdout();
-    Json m = load_merged(path_);
+    Json m = internal::load_merged(path_);
     std::string out = testing::internal::GetCapturedStdout();
     if (merged) *merged = m;
     return out;
