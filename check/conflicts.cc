@@ -15,7 +15,7 @@
 #include "check/day.h"
 #include "common/text.h"
 
-namespace sorune {
+namespace sorune::check {
 
 namespace {
 
@@ -282,4 +282,4 @@ void list_first_visit_links(Day& day, const std::vector<std::string>& lines) {
            lines);
 }
 
-}  // namespace sorune
+}  // namespace sorune::check

@@ -11,7 +11,7 @@
 #include "check/run_cache.h"
 #include "model/notation.h"
 
-namespace sorune {
+namespace sorune::check {
 
 // A booking's times in minutes, read once per run.
 struct Span {
@@ -113,4 +113,4 @@ void check_treatment_constraints(Day& day);
 void check_each_appointment(Day& day);
 void list_special_slots(Day& day);
 
-}  // namespace sorune
+}  // namespace sorune::check

@@ -2,7 +2,7 @@
 #include "check/day.h"
 #include "common/text.h"
 
-namespace sorune {
+namespace sorune::check {
 
 void check_each_appointment(Day& day) {
   const std::string hours = day.settings.open_hours_text();
@@ -54,4 +54,4 @@ void list_special_slots(Day& day) {
   day.info(InfoKind::kSpecialSlots, day.date + " 特殊枠", std::move(lines));
 }
 
-}  // namespace sorune
+}  // namespace sorune::check

@@ -4,7 +4,7 @@
 #include "common/error.h"
 #include "model/notation.h"
 
-namespace sorune {
+namespace sorune::check {
 
 RunCache::RunCache(const Settings& s) : settings(s) {
   for (const std::string& c : s.treatment_chairs) {
@@ -107,4 +107,4 @@ std::vector<std::string> json_texts(const Json& value, const std::string& what) 
   return out;
 }
 
-}  // namespace sorune
+}  // namespace sorune::check

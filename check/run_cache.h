@@ -13,7 +13,7 @@
 #include "check/severity.h"
 #include "settings/sorune_settings.h"
 
-namespace sorune {
+namespace sorune::check {
 
 class RuleBook;
 
@@ -95,4 +95,4 @@ Severity option_level(const Json& option);
 // (false, null, "", []) gives no entries, any other non-list fails.
 std::vector<std::string> json_texts(const Json& value, const std::string& what);
 
-}  // namespace sorune
+}  // namespace sorune::check

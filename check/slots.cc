@@ -5,7 +5,7 @@
 
 #include "check/day.h"
 
-namespace sorune {
+namespace sorune::check {
 
 namespace {
 
@@ -201,4 +201,4 @@ void check_chair_balance(Day& day, const std::vector<MergedSpans>& merged) {
            std::move(lines));
 }
 
-}  // namespace sorune
+}  // namespace sorune::check

@@ -9,7 +9,7 @@
 #include "check/day.h"
 #include "common/error.h"
 
-namespace sorune {
+namespace sorune::check {
 
 namespace {
 
@@ -89,4 +89,4 @@ void check_required_staff(Day& day) {
   }
 }
 
-}  // namespace sorune
+}  // namespace sorune::check

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-namespace sorune {
+namespace sorune::check {
 
 std::string report(const std::vector<AppointmentRecord>& recs, const std::vector<Issue>& issues,
                    const std::vector<InfoBlock>& infos, const ShiftSchedule* shift) {
@@ -46,4 +46,4 @@ std::string report(const std::vector<AppointmentRecord>& recs, const std::vector
   return out;
 }
 
-}  // namespace sorune
+}  // namespace sorune::check

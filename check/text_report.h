@@ -6,7 +6,7 @@
 
 #include "check/patrol.h"
 
-namespace sorune {
+namespace sorune::check {
 
 // The report: header with the period, record count and whether a schedule
 // was given, the issues by level, then the info blocks. Lines joined by LF,
@@ -14,4 +14,4 @@ namespace sorune {
 std::string report(const std::vector<AppointmentRecord>& recs, const std::vector<Issue>& issues,
                    const std::vector<InfoBlock>& infos, const ShiftSchedule* shift);
 
-}  // namespace sorune
+}  // namespace sorune::check

@@ -6,7 +6,7 @@
 #include "check/day.h"
 #include "check/rule_book.h"
 
-namespace sorune {
+namespace sorune::check {
 
 namespace {
 
@@ -98,4 +98,4 @@ void check_treatment_constraints(Day& day) {
   }
 }
 
-}  // namespace sorune
+}  // namespace sorune::check

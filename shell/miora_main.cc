@@ -25,7 +25,7 @@ int run(int argc, char** argv) {
   if (argc >= 3) shift = parse_shift(argv[2]);
   const ShiftSchedule* sp = shift ? &*shift : nullptr;
   const PatrolResult result = patrol(recs, sp, &S());
-  std::cout << report(recs, result.issues, result.infos, sp) << "\n";
+  std::cout << check::report(recs, result.issues, result.infos, sp) << "\n";
   return 0;
 }
 

@@ -192,9 +192,9 @@ TEST(DayRosterTest, MatchesLikeMatchStaff) {
       {{"空", "他", "9:00", "18:00"}, {"院長", "Dr", "9:00", "18:00"}},
   };
   Settings s = settings_with();
-  RunCache cache(s);
+  check::RunCache cache(s);
   for (const ShiftList& list : lists) {
-    DayRoster roster(list, alias, cache);
+    check::DayRoster roster(list, alias, cache);
     for (const std::string staff : {"院長代理", "T", "DH", "穂鷹", "ＴＣ", "院長 TC", "佐藤", "Dr佐藤", "", "　", "鈴木"}) {
       SCOPED_TRACE(staff);
       const ShiftEntry* want = match_staff(staff, list, &alias);

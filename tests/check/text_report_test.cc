@@ -14,7 +14,7 @@ AppointmentRecord on(const std::string& date) {
 const std::string kRule(60, '=');
 
 TEST(TextReportTest, EmptyRun) {
-  EXPECT_EQ(report({}, {}, {}, nullptr),
+  EXPECT_EQ(check::report({}, {}, {}, nullptr),
             kRule + "\nミオラ結果\n対象: —\u3000予約件数: 0件\u3000シフト表: なし\n" + kRule +
                 "\n\n【問題点】エラー 0件 / 警告・注意 0件\n\n  問題は見つかりませんでした。");
 }
@@ -32,7 +32,7 @@ TEST(TextReportTest, LevelsOrderedStablyAndCounted) {
                                   {InfoKind::kSpecialSlots, "令和8.07.07 特殊枠", {}}};
   ShiftSchedule empty_days;
   empty_days.month = "2026-07";
-  std::string text = report({on("令和8.07.07"), on("令和8.07.06"), on("令和8.07.07")}, issues, infos, &empty_days);
+  std::string text = check::report({on("令和8.07.07"), on("令和8.07.06"), on("令和8.07.07")}, issues, infos, &empty_days);
   EXPECT_EQ(text, kRule + "\nミオラ結果\n対象: 令和8.07.06 ～ 令和8.07.07\u3000予約件数: 3件\u3000シフト表: あり\n" + kRule +
                       "\n\n【問題点】エラー 1件 / 警告・注意 5件\n\n"
                       "  [エラー][時間異常] 令和8.07.07 e1\n"
@@ -46,7 +46,7 @@ TEST(TextReportTest, LevelsOrderedStablyAndCounted) {
 
 TEST(TextReportTest, OneDayHasNoRange) {
   ShiftSchedule none;
-  std::string text = report({on("令和8.07.06")}, {}, {}, &none);
+  std::string text = check::report({on("令和8.07.06")}, {}, {}, &none);
   EXPECT_NE(text.find("\n対象: 令和8.07.06\u3000予約件数: 1件\u3000シフト表: なし\n"), std::string::npos) << text;
 }
 

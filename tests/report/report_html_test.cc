@@ -93,7 +93,7 @@ TEST(RenderHtmlTest, CardsInTheOrderOfTheTextReport) {
     cards.push_back("[" + c.level + "][" + c.cat + "]");
   }
   std::vector<std::string> lines;
-  std::string text = report({}, mixed_issues(), {}, nullptr);
+  std::string text = check::report({}, mixed_issues(), {}, nullptr);
   for (const text::Match& m : text::Regex("(?m)^  (\\[[^\\]]*\\]\\[[^\\]]*\\])").find_all(text)) lines.push_back(m.str(1));
   ASSERT_EQ(lines.size(), 7u) << text;
   EXPECT_EQ(cards, lines);
