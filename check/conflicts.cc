@@ -107,8 +107,8 @@ void concurrent_over(Day& day, const Recs& recs, int limit, Category category) {
       open = minute;
     } else if (n <= limit && open) {
       day.issue(Severity::error(), category,
-                day.date + " " + fmt(*open) + "～" + fmt(minute) + ": " + label + "が上限" + std::to_string(limit) +
-                    "を超えています（最大" + std::to_string(peak) + "件）");
+                day.date + " " + notation::fmt(*open) + "～" + notation::fmt(minute) + ": " + label + "が上限" +
+                    std::to_string(limit) + "を超えています（最大" + std::to_string(peak) + "件）");
       open.reset();
       peak = 0;
     }
@@ -119,7 +119,7 @@ void concurrent_over(Day& day, const Recs& recs, int limit, Category category) {
 
 void check_staff_double_booking(Day& day) {
   const Json& opt = day.settings.staff_double_booking;
-  if (!truthy(member(opt, "enabled"))) return;
+  if (!json::truthy(member(opt, "enabled"))) return;
   const std::vector<std::string>& ignore = day.cache.ignore_prefixes();
 
   struct Item {
@@ -173,8 +173,8 @@ void check_chair_sharing(Day& day) {
 
 void check_chair_buffer(Day& day) {
   const Json& opt = day.settings.chair_buffer;
-  if (!truthy(member(opt, "enabled"))) return;
-  const long long need = whole_number(member(opt, "minutes"), "chair_buffer.minutes");
+  if (!json::truthy(member(opt, "enabled"))) return;
+  const long long need = settings::whole_number(member(opt, "minutes"), "chair_buffer.minutes");
   if (need <= 0) return;
   const Severity level = option_level(opt);
 
@@ -213,7 +213,7 @@ std::vector<std::string> check_patients(Day& day) {
   }
 
   const Json& link = day.settings.shoshin_link;
-  const bool linking = truthy(member(link, "enabled"));
+  const bool linking = json::truthy(member(link, "enabled"));
   const std::vector<std::string>& outer_chairs = chairs_of_role(day.settings, json_text(member(link, "outer_role")));
   const std::vector<std::string>& inner_chairs = chairs_of_role(day.settings, json_text(member(link, "inner_role")));
   const std::string keyword = json_text(member(link, "keyword"));
@@ -256,7 +256,7 @@ std::vector<std::string> check_patients(Day& day) {
         chairs += "/" + recs[k]->chair();
         continue;
       }
-      blocks.push_back(*block_start + "～" + fmt(block_end) + "[" + chairs + "]");
+      blocks.push_back(*block_start + "～" + notation::fmt(block_end) + "[" + chairs + "]");
       if (k < recs.size()) {
         chairs = recs[k]->chair();
         block_start = &recs[k]->start();

@@ -101,7 +101,7 @@ Severity option_level(const Json& option) { return Severity::from_text(json_text
 
 std::vector<std::string> json_texts(const Json& value, const std::string& what) {
   std::vector<std::string> out;
-  if (!truthy(value)) return out;
+  if (!json::truthy(value)) return out;
   if (!value.is_array()) throw ValueError("設定「" + what + "」はリストではありません");
   for (const Json& item : value) out.push_back(json_text(item));
   return out;

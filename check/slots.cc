@@ -18,6 +18,9 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
   return out;
 }
 
+// "HH:MM～HH:MM" of the slot starting at minute t.
+std::string slot_span(int t, int step) { return notation::fmt(t) + "～" + notation::fmt(t + step); }
+
 // The occupancy of every slot of the grid, as treatment chair indices.
 // A booking occupies the minutes start, start + slot_min, ... before its
 // end; a slot counts it only when one of those minutes is the slot's start,
@@ -81,7 +84,7 @@ FreeSlotLines walk_slots(Day& day) {
         }
         cap = std::min(st.max_treatment, cap);
         if (!short_groups.empty()) {
-          understaffed.push_back("  " + fmt(t) + "～" + fmt(t + step) + ": " + joined(short_groups, ", ", short_groups.size()));
+          understaffed.push_back("  " + slot_span(t, step) + ": " + joined(short_groups, ", ", short_groups.size()));
         }
       }
 
@@ -93,7 +96,7 @@ FreeSlotLines walk_slots(Day& day) {
       for (int c : used) used_flag[static_cast<std::size_t>(c)] = 0;
 
       if (book < cap) {
-        std::string line = "  " + fmt(t) + "～" + fmt(t + step) + ": 予約" + std::to_string(book) + "件 (埋められる枠 " +
+        std::string line = "  " + slot_span(t, step) + ": 予約" + std::to_string(book) + "件 (埋められる枠 " +
                            std::to_string(cap) + ") 空きチェア: " +
                            joined(stat.free, ", ", static_cast<std::size_t>(cap - book));
         (lunch ? lines.lunch : lines.gaps).push_back(std::move(line));
@@ -144,8 +147,8 @@ std::vector<MergedSpans> merge_chair_spans(const Day& day) {
 
 void list_isolated_gaps(Day& day, const std::vector<MergedSpans>& merged) {
   const Json& opt = day.settings.isolated_gap;
-  if (!truthy(member(opt, "enabled"))) return;
-  const long long limit = whole_number(member(opt, "max_minutes"), "isolated_gap.max_minutes");
+  if (!json::truthy(member(opt, "enabled"))) return;
+  const long long limit = settings::whole_number(member(opt, "max_minutes"), "isolated_gap.max_minutes");
   long long total = 0;
   std::vector<std::string> lines;
   for (std::size_t i = 0; i < merged.size(); ++i) {
@@ -155,8 +158,8 @@ void list_isolated_gaps(Day& day, const std::vector<MergedSpans>& merged) {
       const int gap = to - from;
       if (gap > 0 && gap <= limit) {
         total += gap;
-        lines.push_back("  " + day.settings.treatment_chairs[i] + ": " + fmt(from) + "～" + fmt(to) + "（" +
-                        std::to_string(gap) + "分）");
+        lines.push_back("  " + day.settings.treatment_chairs[i] + ": " + notation::fmt(from) + "～" +
+                        notation::fmt(to) + "（" + std::to_string(gap) + "分）");
       }
     }
   }
@@ -169,7 +172,7 @@ void list_isolated_gaps(Day& day, const std::vector<MergedSpans>& merged) {
 
 void check_chair_balance(Day& day, const std::vector<MergedSpans>& merged) {
   const Json& opt = day.settings.chair_balance;
-  if (!truthy(member(opt, "enabled"))) return;
+  if (!json::truthy(member(opt, "enabled"))) return;
   struct Busy {
     const std::string* chair;
     long long minutes;
@@ -190,7 +193,7 @@ void check_chair_balance(Day& day, const std::vector<MergedSpans>& merged) {
     if (b.minutes < lo->minutes) lo = &b;
   }
   const long long diff = hi->minutes - lo->minutes;
-  if (diff < whole_number(member(opt, "max_diff_minutes"), "chair_balance.max_diff_minutes")) return;
+  if (diff < settings::whole_number(member(opt, "max_diff_minutes"), "chair_balance.max_diff_minutes")) return;
   std::vector<Busy> ordered = busy;
   std::stable_sort(ordered.begin(), ordered.end(), [](const Busy& a, const Busy& b) { return a.minutes > b.minutes; });
   std::vector<std::string> lines;

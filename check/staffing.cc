@@ -39,7 +39,7 @@ int weekday_number(const Json& letter) {
 
 void check_closed_day(Day& day) {
   const Json& opt = day.settings.closed_day_booking;
-  if (!truthy(member(opt, "enabled")) || !day.shift_list.empty() || !day.ymd) return;
+  if (!json::truthy(member(opt, "enabled")) || !day.shift_list.empty() || !day.ymd) return;
   const std::string key = iso_date_text(*day.ymd);
   bool covered = false;
   if (day.range) {
@@ -74,7 +74,7 @@ void check_staff_on_shift(Day& day) {
 
 void check_required_staff(Day& day) {
   const Json& required = day.settings.required_staff;
-  if (day.shift_list.empty() || !truthy(required) || !day.ymd) return;
+  if (day.shift_list.empty() || !json::truthy(required) || !day.ymd) return;
   const int weekday = weekday_of(*day.ymd, day.date);
   DayRoster& roster = day.roster();
   for (const Json& entry : required) {

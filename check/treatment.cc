@@ -16,14 +16,14 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
   return out;
 }
 
-bool is_on(const Json& option) { return truthy(member(option, "enabled")) && truthy(member(option, "rules")); }
+bool is_on(const Json& option) { return json::truthy(member(option, "enabled")) && json::truthy(member(option, "rules")); }
 
 }  // namespace
 
 void check_treatment_minutes(Day& day) {
   const Json& opt = day.settings.treatment_minutes;
   if (!is_on(opt)) return;
-  const long long tolerance = whole_number(member(opt, "tolerance"), "treatment_minutes.tolerance");
+  const long long tolerance = settings::whole_number(member(opt, "tolerance"), "treatment_minutes.tolerance");
   const Severity level = option_level(opt);
   RuleBook& rules = day.cache.minutes_rules();
   for (const AppointmentRecord* r : day.all) {
@@ -32,7 +32,7 @@ void check_treatment_minutes(Day& day) {
     // A rule without minutes still claims the booking and so keeps rules
     // with shorter keywords away from it.
     const Json& minutes = member(*rule, "minutes");
-    const long long expected = minutes.is_null() ? 0 : whole_number(minutes, "treatment_minutes.rules.minutes");
+    const long long expected = minutes.is_null() ? 0 : settings::whole_number(minutes, "treatment_minutes.rules.minutes");
     const long long actual = day.end(r) - day.start(r);
     if (expected > 0 && std::llabs(actual - expected) > tolerance) {
       day.issue(level, Category::kTreatmentMinutes,

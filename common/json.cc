@@ -4,6 +4,8 @@
 
 namespace sorune {
 
+namespace json {
+
 bool truthy(const Json& v) {
   if (v.is_null()) return false;
   if (v.is_boolean()) return v.get<bool>();
@@ -14,8 +16,6 @@ bool truthy(const Json& v) {
   if (v.is_array() || v.is_object()) return !v.empty();
   return true;
 }
-
-namespace json {
 
 Json parse(std::string_view text) {
   try {

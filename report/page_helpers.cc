@@ -69,7 +69,7 @@ std::optional<std::chrono::year_month_day> reiwa_to_date(std::string_view datest
   return ymd;
 }
 
-std::string fmt_min(int mins) { return fmt(mins); }
+std::string fmt_min(int mins) { return notation::fmt(mins); }
 
 std::string day_label(std::string_view datestr) {
   auto ymd = reiwa_to_date(datestr);

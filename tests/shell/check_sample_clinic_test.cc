@@ -16,7 +16,7 @@ namespace {
 std::string sample(const std::string& name) { return files::join(SORUNE_SOURCE_DIR, "resources/sample/" + name); }
 
 TEST(SampleClinic, ShowsEveryKindOfFindingAFewTimes) {
-  const Settings settings = load(sample("sorune/医院設定.json"));
+  const Settings settings = settings::load(sample("sorune/医院設定.json"));
   EXPECT_EQ(settings.clinic_name, "みなと桜歯科クリニック");
   const std::vector<AppointmentRecord> recs = clean(parse_pdf(sample("予約一覧_サンプル.pdf")));
   const ShiftSchedule shift = parse_shift(sample("勤務予定表_サンプル.pdf"));
