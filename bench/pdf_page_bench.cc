@@ -27,7 +27,7 @@ void read_pdf(benchmark::State& state, const std::string& path) {
     for (int i = 0; i < doc.page_count(); ++i) {
       const PdfPage page = doc.page(i);
       glyphs += page.glyphs.size();
-      tables += find_tables(page).size();
+      tables += find_tables(page.edges, page.glyphs).size();
       benchmark::DoNotOptimize(page.text());
     }
   }

@@ -15,7 +15,7 @@
 #include "check/day.h"
 #include "common/text.h"
 
-namespace sorune {
+namespace sorune::check {
 
 namespace {
 
@@ -86,7 +86,8 @@ const std::vector<std::string>& chairs_of_role(const Settings& s, const std::str
 
 // The sweep over start and end events: each stretch of time above the limit
 // is reported once, with the largest count reached inside it.
-void concurrent_over(Day& day, const Recs& recs, int limit, const std::string& label) {
+void concurrent_over(Day& day, const Recs& recs, int limit, Category category) {
+  const std::string label(category_name(category));
   std::vector<std::pair<int, int>> events;
   events.reserve(recs.size() * 2);
   for (const AppointmentRecord* r : recs) {
@@ -105,9 +106,9 @@ void concurrent_over(Day& day, const Recs& recs, int limit, const std::string& l
     if (n > limit && !open) {
       open = minute;
     } else if (n <= limit && open) {
-      day.issue("エラー", label,
-                day.date + " " + fmt(*open) + "～" + fmt(minute) + ": " + label + "が上限" + std::to_string(limit) +
-                    "を超えています（最大" + std::to_string(peak) + "件）");
+      day.issue(Severity::error(), category,
+                day.date + " " + notation::fmt(*open) + "～" + notation::fmt(minute) + ": " + label + "が上限" +
+                    std::to_string(limit) + "を超えています（最大" + std::to_string(peak) + "件）");
       open.reset();
       peak = 0;
     }
@@ -118,7 +119,7 @@ void concurrent_over(Day& day, const Recs& recs, int limit, const std::string& l
 
 void check_staff_double_booking(Day& day) {
   const Json& opt = day.settings.staff_double_booking;
-  if (!truthy(member(opt, "enabled"))) return;
+  if (!json::truthy(member(opt, "enabled"))) return;
   const std::vector<std::string>& ignore = day.cache.ignore_prefixes();
 
   struct Item {
@@ -135,7 +136,7 @@ void check_staff_double_booking(Day& day) {
     }
   }
 
-  const std::string level = option_level(opt);
+  const Severity level = option_level(opt);
   for (auto& [key, items] : by_staff) {
     std::stable_sort(items.begin(), items.end(),
                      [&](const Item& a, const Item& b) { return day.start(a.rec) < day.start(b.rec); });
@@ -146,7 +147,7 @@ void check_staff_double_booking(Day& day) {
           const AppointmentRecord* a = items[i].rec;
           const AppointmentRecord* b = items[j].rec;
           if (same_patient(a, b)) return;
-          day.issue(level, "担当者ダブルブッキング",
+          day.issue(level, Category::kStaffDoubleBooking,
                     day.date + " 担当「" + *items[i].name + "」: " + span_text(a) + "[" + a->chair() + "] " + a->name() +
                         "(" + a->patient_no() + ") と " + span_text(b) + "[" + b->chair() + "] " + b->name() + "(" +
                         b->patient_no() + ") が重なっています（同じ人が同時に2か所）");
@@ -162,7 +163,7 @@ void check_chair_sharing(Day& day) {
           const AppointmentRecord* a = recs[i];
           const AppointmentRecord* b = recs[j];
           if (same_patient(a, b)) return;
-          day.issue("エラー", "チェア相乗り",
+          day.issue(Severity::error(), Category::kChairSharing,
                     day.date + " " + *chair + ": " + span_text(a) + " " + a->name() + "(" + a->patient_no() + "/" +
                         a->procedure() + ") と " + span_text(b) + " " + b->name() + "(" + b->patient_no() + "/" +
                         b->procedure() + ") が同じチェアで重なっています");
@@ -172,10 +173,10 @@ void check_chair_sharing(Day& day) {
 
 void check_chair_buffer(Day& day) {
   const Json& opt = day.settings.chair_buffer;
-  if (!truthy(member(opt, "enabled"))) return;
-  const long long need = whole_number(member(opt, "minutes"), "chair_buffer.minutes");
+  if (!json::truthy(member(opt, "enabled"))) return;
+  const long long need = settings::whole_number(member(opt, "minutes"), "chair_buffer.minutes");
   if (need <= 0) return;
-  const std::string level = option_level(opt);
+  const Severity level = option_level(opt);
 
   auto lists = chair_lists(day);
   std::sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
@@ -186,7 +187,7 @@ void check_chair_buffer(Day& day) {
       const int gap = day.start(b) - day.end(a);
       if (gap < 0 || same_patient(a, b)) continue;
       if (gap < need) {
-        day.issue(level, "予約間のバッファ不足",
+        day.issue(level, Category::kChairBuffer,
                   day.date + " " + *chair + ": " + a->name() + "(" + a->patient_no() + ") が" + a->end() + "終了 → " +
                       b->name() + "(" + b->patient_no() + ") が" + b->start() + "開始。間隔" + std::to_string(gap) +
                       "分（必要" + std::to_string(need) + "分）");
@@ -196,8 +197,8 @@ void check_chair_buffer(Day& day) {
 }
 
 void check_concurrency(Day& day) {
-  concurrent_over(day, day.treatment, day.settings.max_treatment, "治療予約数");
-  concurrent_over(day, day.counseling, day.settings.max_counseling, "カウンセリング数");
+  concurrent_over(day, day.treatment, day.settings.max_treatment, Category::kTreatmentCount);
+  concurrent_over(day, day.counseling, day.settings.max_counseling, Category::kCounselingCount);
 }
 
 std::vector<std::string> check_patients(Day& day) {
@@ -212,7 +213,7 @@ std::vector<std::string> check_patients(Day& day) {
   }
 
   const Json& link = day.settings.shoshin_link;
-  const bool linking = truthy(member(link, "enabled"));
+  const bool linking = json::truthy(member(link, "enabled"));
   const std::vector<std::string>& outer_chairs = chairs_of_role(day.settings, json_text(member(link, "outer_role")));
   const std::vector<std::string>& inner_chairs = chairs_of_role(day.settings, json_text(member(link, "inner_role")));
   const std::string keyword = json_text(member(link, "keyword"));
@@ -238,7 +239,7 @@ std::vector<std::string> check_patients(Day& day) {
               return;
             }
           }
-          day.issue("エラー", "患者二重予約",
+          day.issue(Severity::error(), Category::kPatientDoubleBooking,
                     day.date + " " + a->name() + "(" + key + "): " + span_text(a) + "[" + a->chair() + "/" +
                         a->procedure() + "] と " + span_text(b) + "[" + b->chair() + "/" + b->procedure() + "] が重複");
         });
@@ -255,7 +256,7 @@ std::vector<std::string> check_patients(Day& day) {
         chairs += "/" + recs[k]->chair();
         continue;
       }
-      blocks.push_back(*block_start + "～" + fmt(block_end) + "[" + chairs + "]");
+      blocks.push_back(*block_start + "～" + notation::fmt(block_end) + "[" + chairs + "]");
       if (k < recs.size()) {
         chairs = recs[k]->chair();
         block_start = &recs[k]->start();
@@ -265,7 +266,7 @@ std::vector<std::string> check_patients(Day& day) {
     if (blocks.size() >= 2) {
       std::string joined;
       for (std::size_t k = 0; k < blocks.size(); ++k) joined += (k ? " と " : "") + blocks[k];
-      day.issue("警告", "患者同日複数予約",
+      day.issue(Severity::warning(), Category::kPatientSameDay,
                 day.date + " " + recs[0]->name() + "(" + key + "): " + joined + " が離れた時間に入っています（消し忘れの可能性）");
     }
   }
@@ -275,9 +276,10 @@ std::vector<std::string> check_patients(Day& day) {
 void list_first_visit_links(Day& day, const std::vector<std::string>& lines) {
   if (lines.empty()) return;
   const Json& link = day.settings.shoshin_link;
-  day.out.infos.push_back({day.date + " 初診連携予約（" + json_text(member(link, "outer_role")) + "枠+" +
-                               json_text(member(link, "inner_role")) + "枠の重なり・正常運用）",
-                           lines});
+  day.info(InfoKind::kFirstVisitLinks,
+           day.date + " 初診連携予約（" + json_text(member(link, "outer_role")) + "枠+" +
+               json_text(member(link, "inner_role")) + "枠の重なり・正常運用）",
+           lines);
 }
 
-}  // namespace sorune
+}  // namespace sorune::check

@@ -11,7 +11,7 @@
 #include "check/run_cache.h"
 #include "model/notation.h"
 
-namespace sorune {
+namespace sorune::check {
 
 // A booking's times in minutes, read once per run.
 struct Span {
@@ -52,8 +52,11 @@ struct Day {
     return *roster_;
   }
 
-  void issue(std::string level, std::string category, std::string message) {
-    out.issues.push_back({std::move(level), std::move(category), std::move(message)});
+  void issue(Severity level, Category category, std::string message) {
+    out.issues.push_back({std::move(level), category, std::move(message)});
+  }
+  void info(InfoKind kind, std::string title, std::vector<std::string> lines) {
+    out.infos.push_back({kind, std::move(title), std::move(lines)});
   }
 };
 
@@ -110,4 +113,4 @@ void check_treatment_constraints(Day& day);
 void check_each_appointment(Day& day);
 void list_special_slots(Day& day);
 
-}  // namespace sorune
+}  // namespace sorune::check

@@ -1,6 +1,6 @@
 #include "check/day_roster.h"
 
-namespace sorune {
+namespace sorune::check {
 
 DayRoster::DayRoster(const ShiftList& list, const StaffAlias& alias, RunCache& cache)
     : list_(list), cache_(cache), candidates_(list.size()), times_(list.size()) {
@@ -61,4 +61,4 @@ const std::pair<int, int>& DayRoster::times(const ShiftEntry& e) {
   return *times_[i];
 }
 
-}  // namespace sorune
+}  // namespace sorune::check

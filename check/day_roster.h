@@ -11,7 +11,7 @@
 #include "check/run_cache.h"
 #include "model/notation.h"
 
-namespace sorune {
+namespace sorune::check {
 
 class DayRoster {
  public:
@@ -44,4 +44,4 @@ class DayRoster {
   std::unordered_map<std::string, std::vector<std::size_t>> by_role_;
 };
 
-}  // namespace sorune
+}  // namespace sorune::check

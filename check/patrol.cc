@@ -9,6 +9,7 @@
 
 namespace sorune {
 
+namespace check {
 namespace {
 
 // The staff on duty for the day (step 1). Without a date or a schedule the
@@ -27,11 +28,44 @@ void select_shift_list(Day& day) {
     if (it != day.shift->days.end()) day.shift_list = it->second;
     return;
   }
-  day.out.infos.push_back(
-      {day.date + " シフト表の対象月(" + day.shift->month + ")と予約の月が違うため出勤チェックをスキップ", {}});
+  day.info(InfoKind::kMonthMismatch,
+           day.date + " シフト表の対象月(" + day.shift->month + ")と予約の月が違うため出勤チェックをスキップ", {});
+}
+
+// The steps of one day, in the order their results are reported.
+void run_day(Day& day) {
+  select_shift_list(day);                                      // 1
+  check_closed_day(day);                                       // 2
+  check_staff_double_booking(day);                             // 3
+  check_chair_sharing(day);                                    // 4
+  check_chair_buffer(day);                                     // 5
+  check_concurrency(day);                                      // 6
+  const std::vector<std::string> links = check_patients(day);  // 7
+  list_first_visit_links(day, links);                          // 8
+  check_staff_on_shift(day);                                   // 9
+  check_required_staff(day);                                   // 10
+  const FreeSlotLines free_slots = walk_slots(day);            // 11
+  list_free_slots(day, free_slots);                            // 12
+  const std::vector<MergedSpans> merged = merge_chair_spans(day);
+  list_isolated_gaps(day, merged);                             // 13
+  check_chair_balance(day, merged);                            // 14
+  check_treatment_minutes(day);                                // 15
+  check_treatment_constraints(day);                            // 16
+  check_each_appointment(day);                                 // 17
+  list_special_slots(day);                                     // 18
 }
 
 }  // namespace
+}  // namespace check
+
+std::vector<const Issue*> sorted_by_level(const std::vector<Issue>& issues) {
+  std::vector<const Issue*> out;
+  out.reserve(issues.size());
+  for (const Issue& i : issues) out.push_back(&i);
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Issue* a, const Issue* b) { return level_rank(a->level) < level_rank(b->level); });
+  return out;
+}
 
 PatrolResult patrol(const std::vector<AppointmentRecord>& recs, const ShiftSchedule* shift,
                     const Settings* settings) {
@@ -47,19 +81,19 @@ PatrolResult patrol(const std::vector<AppointmentRecord>& recs, const ShiftSched
 
   // Every time is read once here; any malformed one fails the run before a
   // result is made, as it would in the first check that reads it.
-  std::vector<Span> spans;
+  std::vector<check::Span> spans;
   spans.reserve(recs.size());
   for (const AppointmentRecord& r : recs) spans.push_back({to_min(r.start()), to_min(r.end())});
 
-  std::optional<ScheduleRange> range;
+  std::optional<check::ScheduleRange> range;
   if (shift && shift->by_date && !shift->by_date->empty()) {
-    range = ScheduleRange{shift->by_date->begin()->first, shift->by_date->rbegin()->first};
+    range = check::ScheduleRange{shift->by_date->begin()->first, shift->by_date->rbegin()->first};
   }
 
-  RunCache cache(st);
+  check::RunCache cache(st);
   PatrolResult out;
   for (const auto& [date, day_recs] : days) {
-    Day day{date, reiwa_to_md(date), day_recs, {}, {}, {}, shift, {}, st, out,
+    check::Day day{date, reiwa_to_md(date), day_recs, {}, {}, {}, shift, {}, st, out,
             cache, range ? &*range : nullptr, recs.data(), spans.data()};
     for (const AppointmentRecord* r : day_recs) {
       bool is_treatment = treatment_chairs.count(r->chair()) > 0;
@@ -68,27 +102,7 @@ PatrolResult patrol(const std::vector<AppointmentRecord>& recs, const ShiftSched
       if (is_counseling) day.counseling.push_back(r);
       if (!is_treatment && !is_counseling) day.special.push_back(r);
     }
-
-    // The steps of one day, in the order their results are reported.
-    select_shift_list(day);                                    // 1
-    check_closed_day(day);                                     // 2
-    check_staff_double_booking(day);                           // 3
-    check_chair_sharing(day);                                  // 4
-    check_chair_buffer(day);                                   // 5
-    check_concurrency(day);                                    // 6
-    const std::vector<std::string> links = check_patients(day);  // 7
-    list_first_visit_links(day, links);                        // 8
-    check_staff_on_shift(day);                                 // 9
-    check_required_staff(day);                                 // 10
-    const FreeSlotLines free_slots = walk_slots(day);          // 11
-    list_free_slots(day, free_slots);                          // 12
-    const std::vector<MergedSpans> merged = merge_chair_spans(day);
-    list_isolated_gaps(day, merged);                           // 13
-    check_chair_balance(day, merged);                          // 14
-    check_treatment_minutes(day);                              // 15
-    check_treatment_constraints(day);                          // 16
-    check_each_appointment(day);                               // 17
-    list_special_slots(day);                                   // 18
+    check::run_day(day);
   }
   return out;
 }

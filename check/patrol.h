@@ -6,23 +6,40 @@
 #include <string>
 #include <vector>
 
+#include "check/category.h"
+#include "check/severity.h"
 #include "model/record.h"
 #include "settings/sorune_settings.h"
 
 namespace sorune {
 
-// One finding. `level` is "エラー", "警告" or "注意", or the text a setting
-// gives; `message` begins with the day's 予約日 text.
+// One finding; `message` begins with the day's 予約日 text.
 struct Issue {
-  std::string level;
-  std::string category;
+  Severity level;
+  Category category;
   std::string message;
   bool operator==(const Issue&) const = default;
+};
+
+// Issues stably ordered by level_rank, the engine's order kept within a
+// level: the order in which both reports list them. Points into `issues`.
+std::vector<const Issue*> sorted_by_level(const std::vector<Issue>& issues);
+
+// What an information block tells, one kind per block the engine makes.
+enum class InfoKind {
+  kMonthMismatch,    // the schedule is of another month: staffing checks skipped
+  kFirstVisitLinks,  // first-visit bookings linked across two chairs (normal use)
+  kFreeSlots,        // staffed slots left unbooked
+  kLunchFreeSlots,   // the same inside the lunch window
+  kIsolatedGaps,     // short gaps between a chair's bookings
+  kChairBalance,     // the busiest and the idlest chair too far apart
+  kSpecialSlots,     // bookings on chairs that are neither treatment nor counseling
 };
 
 // Information that needs no correction; `title` begins with the day's
 // 予約日 text, each line with two spaces.
 struct InfoBlock {
+  InfoKind kind;
   std::string title;
   std::vector<std::string> lines;
   bool operator==(const InfoBlock&) const = default;

@@ -2,7 +2,7 @@
 #include "check/day.h"
 #include "common/text.h"
 
-namespace sorune {
+namespace sorune::check {
 
 void check_each_appointment(Day& day) {
   const std::string hours = day.settings.open_hours_text();
@@ -15,26 +15,26 @@ void check_each_appointment(Day& day) {
     const std::string span = r->start() + "～" + r->end();
     const std::string chair = "[" + r->chair() + "]";
     if (r->staff().empty()) {
-      day.issue("警告", "担当者未設定", date + " " + span + " " + who + " " + chair + " スタッフが空欄です");
+      day.issue(Severity::warning(), Category::kStaffMissing, date + " " + span + " " + who + " " + chair + " スタッフが空欄です");
     }
     if (r->procedure().empty()) {
-      day.issue("警告", "処置未設定", date + " " + span + " " + who + " " + chair + " 処置名が空欄です");
+      day.issue(Severity::warning(), Category::kProcedureMissing, date + " " + span + " " + who + " " + chair + " 処置名が空欄です");
     }
     const int s = day.start(r);  // read once for the run by the frame
     const int e = day.end(r);
     if (e <= s) {
-      day.issue("エラー", "時間異常", date + " " + who + ": " + span + " 終了が開始より前です");
+      day.issue(Severity::error(), Category::kTimeReversed, date + " " + who + ": " + span + " 終了が開始より前です");
     }
     bool inside = false;
     for (const auto& [o, c] : open) inside = inside || (o <= s && e <= c);
     if (!inside) {
-      day.issue("警告", "診療時間外", date + " " + span + " " + who + " " + chair + " 診療時間(" + hours + ")外の予約です");
+      day.issue(Severity::warning(), Category::kOutsideHours, date + " " + span + " " + who + " " + chair + " 診療時間(" + hours + ")外の予約です");
     }
     if (!r->caution().empty()) {
-      day.issue("注意", "要注意患者", date + " " + span + " " + who + ": 要注意フラグあり");
+      day.issue(Severity::note(), Category::kCautionPatient, date + " " + span + " " + who + ": 要注意フラグあり");
     }
     if (r->date_doubtful) {
-      day.issue("エラー", "日付読み取り不確か",
+      day.issue(Severity::error(), Category::kDateDoubtful,
                 date + " " + r->start() + "～ " + who +
                     " の行から時刻が巻き戻っています。PDFの日付読み取りに失敗し別の日が合算されている可能性があります。"
                     "この日の判定は参考にせず、開発者に連絡してください");
@@ -44,14 +44,14 @@ void check_each_appointment(Day& day) {
 
 void list_special_slots(Day& day) {
   if (day.special.empty()) return;
-  InfoBlock block{day.date + " 特殊枠", {}};
+  std::vector<std::string> lines;
   for (const AppointmentRecord* r : day.special) {
     std::string line = "  " + r->start() + "～" + r->end() + " [" + r->chair() + "] " + r->name() + "(" +
                        r->patient_no() + ") " + r->procedure() + " " + r->complaint();
     // Trailing white space goes, so an empty complaint leaves no blank at the end.
-    block.lines.push_back(text::trim_end(line));
+    lines.push_back(text::trim_end(line));
   }
-  day.out.infos.push_back(std::move(block));
+  day.info(InfoKind::kSpecialSlots, day.date + " 特殊枠", std::move(lines));
 }
 
-}  // namespace sorune
+}  // namespace sorune::check

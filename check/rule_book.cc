@@ -5,7 +5,7 @@
 #include "common/error.h"
 #include "common/text.h"
 
-namespace sorune {
+namespace sorune::check {
 
 RuleBook::RuleBook(const Json& rules, const std::string& what, RunCache& cache) : cache_(cache) {
   if (!rules.is_array()) throw ValueError("設定「" + what + "」はリストではありません");
@@ -45,4 +45,4 @@ const std::vector<std::string>& RuleBook::texts(const Json& rule, const std::str
   return it->second;
 }
 
-}  // namespace sorune
+}  // namespace sorune::check

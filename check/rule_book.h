@@ -10,7 +10,7 @@
 
 #include "check/run_cache.h"
 
-namespace sorune {
+namespace sorune::check {
 
 class RuleBook {
  public:
@@ -36,4 +36,4 @@ class RuleBook {
   std::map<std::pair<const Json*, std::string>, std::vector<std::string>> texts_;
 };
 
-}  // namespace sorune
+}  // namespace sorune::check

@@ -4,7 +4,7 @@
 #include "common/error.h"
 #include "model/notation.h"
 
-namespace sorune {
+namespace sorune::check {
 
 RunCache::RunCache(const Settings& s) : settings(s) {
   for (const std::string& c : s.treatment_chairs) {
@@ -97,14 +97,14 @@ std::string json_text(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string option_level(const Json& option) { return json_text(member(option, "level")); }
+Severity option_level(const Json& option) { return Severity::from_text(json_text(member(option, "level"))); }
 
 std::vector<std::string> json_texts(const Json& value, const std::string& what) {
   std::vector<std::string> out;
-  if (!truthy(value)) return out;
+  if (!json::truthy(value)) return out;
   if (!value.is_array()) throw ValueError("設定「" + what + "」はリストではありません");
   for (const Json& item : value) out.push_back(json_text(item));
   return out;
 }
 
-}  // namespace sorune
+}  // namespace sorune::check

@@ -10,9 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "check/severity.h"
 #include "settings/sorune_settings.h"
 
-namespace sorune {
+namespace sorune::check {
 
 class RuleBook;
 
@@ -86,11 +87,12 @@ const Json& member(const Json& object, const char* key);
 // null as the empty text, anything else in its JSON form.
 std::string json_text(const Json& value);
 
-// The level text of an option object, exactly as the settings give it.
-std::string option_level(const Json& option);
+// The level of an option object's findings, its text kept exactly as the
+// settings give it.
+Severity option_level(const Json& option);
 
 // The entries of a list-valued setting as texts; absent or switched off
 // (false, null, "", []) gives no entries, any other non-list fails.
 std::vector<std::string> json_texts(const Json& value, const std::string& what);
 
-}  // namespace sorune
+}  // namespace sorune::check

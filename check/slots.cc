@@ -5,7 +5,7 @@
 
 #include "check/day.h"
 
-namespace sorune {
+namespace sorune::check {
 
 namespace {
 
@@ -17,6 +17,9 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
   }
   return out;
 }
+
+// "HH:MM～HH:MM" of the slot starting at minute t.
+std::string slot_span(int t, int step) { return notation::fmt(t) + "～" + notation::fmt(t + step); }
 
 // The occupancy of every slot of the grid, as treatment chair indices.
 // A booking occupies the minutes start, start + slot_min, ... before its
@@ -81,7 +84,7 @@ FreeSlotLines walk_slots(Day& day) {
         }
         cap = std::min(st.max_treatment, cap);
         if (!short_groups.empty()) {
-          understaffed.push_back("  " + fmt(t) + "～" + fmt(t + step) + ": " + joined(short_groups, ", ", short_groups.size()));
+          understaffed.push_back("  " + slot_span(t, step) + ": " + joined(short_groups, ", ", short_groups.size()));
         }
       }
 
@@ -93,7 +96,7 @@ FreeSlotLines walk_slots(Day& day) {
       for (int c : used) used_flag[static_cast<std::size_t>(c)] = 0;
 
       if (book < cap) {
-        std::string line = "  " + fmt(t) + "～" + fmt(t + step) + ": 予約" + std::to_string(book) + "件 (埋められる枠 " +
+        std::string line = "  " + slot_span(t, step) + ": 予約" + std::to_string(book) + "件 (埋められる枠 " +
                            std::to_string(cap) + ") 空きチェア: " +
                            joined(stat.free, ", ", static_cast<std::size_t>(cap - book));
         (lunch ? lines.lunch : lines.gaps).push_back(std::move(line));
@@ -104,7 +107,7 @@ FreeSlotLines walk_slots(Day& day) {
 
   day.out.stats[day.date] = std::move(stats);
   if (!understaffed.empty()) {
-    day.issue("警告", "人手不足の時間帯",
+    day.issue(Severity::warning(), Category::kUnderstaffed,
               day.date + " 予約数が出勤数を超えている時間帯:\n" + joined(understaffed, "\n", understaffed.size()));
   }
   return lines;
@@ -112,11 +115,11 @@ FreeSlotLines walk_slots(Day& day) {
 
 void list_free_slots(Day& day, const FreeSlotLines& lines) {
   if (!lines.gaps.empty()) {
-    day.out.infos.push_back({day.date + " 空き枠（人手があるのに埋まっていない時間帯）", lines.gaps});
+    day.info(InfoKind::kFreeSlots, day.date + " 空き枠（人手があるのに埋まっていない時間帯）", lines.gaps);
   }
   if (!lines.lunch.empty()) {
-    day.out.infos.push_back(
-        {day.date + " 空き枠・昼休み帯" + day.settings.lunch_window_text() + "（交代休憩のため参考扱い）", lines.lunch});
+    day.info(InfoKind::kLunchFreeSlots,
+             day.date + " 空き枠・昼休み帯" + day.settings.lunch_window_text() + "（交代休憩のため参考扱い）", lines.lunch);
   }
 }
 
@@ -144,8 +147,8 @@ std::vector<MergedSpans> merge_chair_spans(const Day& day) {
 
 void list_isolated_gaps(Day& day, const std::vector<MergedSpans>& merged) {
   const Json& opt = day.settings.isolated_gap;
-  if (!truthy(member(opt, "enabled"))) return;
-  const long long limit = whole_number(member(opt, "max_minutes"), "isolated_gap.max_minutes");
+  if (!json::truthy(member(opt, "enabled"))) return;
+  const long long limit = settings::whole_number(member(opt, "max_minutes"), "isolated_gap.max_minutes");
   long long total = 0;
   std::vector<std::string> lines;
   for (std::size_t i = 0; i < merged.size(); ++i) {
@@ -155,20 +158,21 @@ void list_isolated_gaps(Day& day, const std::vector<MergedSpans>& merged) {
       const int gap = to - from;
       if (gap > 0 && gap <= limit) {
         total += gap;
-        lines.push_back("  " + day.settings.treatment_chairs[i] + ": " + fmt(from) + "～" + fmt(to) + "（" +
-                        std::to_string(gap) + "分）");
+        lines.push_back("  " + day.settings.treatment_chairs[i] + ": " + notation::fmt(from) + "～" +
+                        notation::fmt(to) + "（" + std::to_string(gap) + "分）");
       }
     }
   }
   if (lines.empty()) return;
-  day.out.infos.push_back({day.date + " 飛び地の空き枠（前後が埋まっていて、短いため新しい予約が入りにくい枠・計" +
-                               std::to_string(total) + "分）",
-                           std::move(lines)});
+  day.info(InfoKind::kIsolatedGaps,
+           day.date + " 飛び地の空き枠（前後が埋まっていて、短いため新しい予約が入りにくい枠・計" +
+               std::to_string(total) + "分）",
+           std::move(lines));
 }
 
 void check_chair_balance(Day& day, const std::vector<MergedSpans>& merged) {
   const Json& opt = day.settings.chair_balance;
-  if (!truthy(member(opt, "enabled"))) return;
+  if (!json::truthy(member(opt, "enabled"))) return;
   struct Busy {
     const std::string* chair;
     long long minutes;
@@ -189,14 +193,15 @@ void check_chair_balance(Day& day, const std::vector<MergedSpans>& merged) {
     if (b.minutes < lo->minutes) lo = &b;
   }
   const long long diff = hi->minutes - lo->minutes;
-  if (diff < whole_number(member(opt, "max_diff_minutes"), "chair_balance.max_diff_minutes")) return;
+  if (diff < settings::whole_number(member(opt, "max_diff_minutes"), "chair_balance.max_diff_minutes")) return;
   std::vector<Busy> ordered = busy;
   std::stable_sort(ordered.begin(), ordered.end(), [](const Busy& a, const Busy& b) { return a.minutes > b.minutes; });
   std::vector<std::string> lines;
   for (const Busy& b : ordered) lines.push_back("  " + *b.chair + ": " + std::to_string(b.minutes) + "分");
-  day.out.infos.push_back({day.date + " チェア稼働の偏り（" + *hi->chair + " " + std::to_string(hi->minutes) + "分 ⇔ " +
-                               *lo->chair + " " + std::to_string(lo->minutes) + "分・差" + std::to_string(diff) + "分）",
-                           std::move(lines)});
+  day.info(InfoKind::kChairBalance,
+           day.date + " チェア稼働の偏り（" + *hi->chair + " " + std::to_string(hi->minutes) + "分 ⇔ " + *lo->chair +
+               " " + std::to_string(lo->minutes) + "分・差" + std::to_string(diff) + "分）",
+           std::move(lines));
 }
 
-}  // namespace sorune
+}  // namespace sorune::check

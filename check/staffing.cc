@@ -9,7 +9,7 @@
 #include "check/day.h"
 #include "common/error.h"
 
-namespace sorune {
+namespace sorune::check {
 
 namespace {
 
@@ -39,7 +39,7 @@ int weekday_number(const Json& letter) {
 
 void check_closed_day(Day& day) {
   const Json& opt = day.settings.closed_day_booking;
-  if (!truthy(member(opt, "enabled")) || !day.shift_list.empty() || !day.ymd) return;
+  if (!json::truthy(member(opt, "enabled")) || !day.shift_list.empty() || !day.ymd) return;
   const std::string key = iso_date_text(*day.ymd);
   bool covered = false;
   if (day.range) {
@@ -48,7 +48,7 @@ void check_closed_day(Day& day) {
     covered = day.shift->month == year_month_text(*day.ymd);
   }
   if (!covered) return;
-  day.issue(option_level(opt), "休診日に予約",
+  day.issue(option_level(opt), Category::kClosedDayBooking,
             day.date + ": この日は出勤者がいません（休診日）が、予約が" + std::to_string(day.all.size()) + "件入っています");
 }
 
@@ -65,16 +65,16 @@ void check_staff_on_shift(Day& day) {
              r->chair() + "] 担当「" + r->staff() + "」";
     };
     if (!entry) {
-      day.issue("エラー", "担当が休み", head() + "はこの日のシフトにいません（休みまたは名前不一致）");
+      day.issue(Severity::error(), Category::kStaffOff, head() + "はこの日のシフトにいません（休みまたは名前不一致）");
     } else if (!(roster.start(*entry) <= day.start(r) && day.end(r) <= roster.end(*entry))) {
-      day.issue("エラー", "担当が勤務時間外", head() + "の勤務は" + entry->start + "～" + entry->end + "です");
+      day.issue(Severity::error(), Category::kStaffOffHours, head() + "の勤務は" + entry->start + "～" + entry->end + "です");
     }
   }
 }
 
 void check_required_staff(Day& day) {
   const Json& required = day.settings.required_staff;
-  if (day.shift_list.empty() || !truthy(required) || !day.ymd) return;
+  if (day.shift_list.empty() || !json::truthy(required) || !day.ymd) return;
   const int weekday = weekday_of(*day.ymd, day.date);
   DayRoster& roster = day.roster();
   for (const Json& entry : required) {
@@ -83,10 +83,10 @@ void check_required_staff(Day& day) {
     if (name.empty() || weekday_number(member(entry, "weekday")) != weekday) continue;
     if (roster.lists(day.cache.norm(name))) continue;
     const std::string letter = json_text(member(entry, "weekday"));
-    day.issue("エラー", "必須スタッフ欠勤",
+    day.issue(Severity::error(), Category::kRequiredStaffAbsent,
               day.date + "（" + letter + "曜）: " + name + json_text(member(entry, "role")) +
                   " が出勤予定に入っていません（" + letter + "曜は出勤必須の設定です）");
   }
 }
 
-}  // namespace sorune
+}  // namespace sorune::check

@@ -3,21 +3,7 @@
 #include <algorithm>
 #include <set>
 
-namespace sorune {
-
-int level_rank(const std::string& level) {
-  if (level == "エラー") return 0;
-  if (level == "警告") return 1;
-  if (level == "注意") return 2;
-  return 3;
-}
-
-std::vector<Issue> sorted_by_level(const std::vector<Issue>& issues) {
-  std::vector<Issue> out = issues;
-  std::stable_sort(out.begin(), out.end(),
-                   [](const Issue& a, const Issue& b) { return level_rank(a.level) < level_rank(b.level); });
-  return out;
-}
+namespace sorune::check {
 
 std::string report(const std::vector<AppointmentRecord>& recs, const std::vector<Issue>& issues,
                    const std::vector<InfoBlock>& infos, const ShiftSchedule* shift) {
@@ -35,14 +21,16 @@ std::string report(const std::vector<AppointmentRecord>& recs, const std::vector
   lines.push_back(period);
   lines.push_back(rule);
 
-  std::size_t errors = std::count_if(issues.begin(), issues.end(), [](const Issue& i) { return i.level == "エラー"; });
+  // Every level but エラー, those a clinic defines included, counts as 警告・注意.
+  std::size_t errors = std::count_if(issues.begin(), issues.end(),
+                                     [](const Issue& i) { return i.level.kind() == Severity::Kind::kError; });
   lines.push_back("");
   lines.push_back("【問題点】エラー " + std::to_string(errors) + "件 / 警告・注意 " +
                   std::to_string(issues.size() - errors) + "件");
   lines.push_back("");
   if (issues.empty()) lines.push_back("  問題は見つかりませんでした。");
-  for (const Issue& i : sorted_by_level(issues)) {
-    lines.push_back("  [" + i.level + "][" + i.category + "] " + i.message);
+  for (const Issue* i : sorted_by_level(issues)) {
+    lines.push_back("  [" + i->level.text() + "][" + std::string(category_name(i->category)) + "] " + i->message);
   }
   for (const InfoBlock& b : infos) {
     lines.push_back("");
@@ -58,4 +46,4 @@ std::string report(const std::vector<AppointmentRecord>& recs, const std::vector
   return out;
 }
 
-}  // namespace sorune
+}  // namespace sorune::check

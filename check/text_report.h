@@ -6,13 +6,7 @@
 
 #include "check/patrol.h"
 
-namespace sorune {
-
-// Severity rank of a level: エラー 0, 警告 1, 注意 2, any other text 3.
-int level_rank(const std::string& level);
-
-// Issues stably ordered by level rank (record order kept within a level).
-std::vector<Issue> sorted_by_level(const std::vector<Issue>& issues);
+namespace sorune::check {
 
 // The report: header with the period, record count and whether a schedule
 // was given, the issues by level, then the info blocks. Lines joined by LF,
@@ -20,4 +14,4 @@ std::vector<Issue> sorted_by_level(const std::vector<Issue>& issues);
 std::string report(const std::vector<AppointmentRecord>& recs, const std::vector<Issue>& issues,
                    const std::vector<InfoBlock>& infos, const ShiftSchedule* shift);
 
-}  // namespace sorune
+}  // namespace sorune::check

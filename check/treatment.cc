@@ -6,7 +6,7 @@
 #include "check/day.h"
 #include "check/rule_book.h"
 
-namespace sorune {
+namespace sorune::check {
 
 namespace {
 
@@ -16,15 +16,15 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
   return out;
 }
 
-bool is_on(const Json& option) { return truthy(member(option, "enabled")) && truthy(member(option, "rules")); }
+bool is_on(const Json& option) { return json::truthy(member(option, "enabled")) && json::truthy(member(option, "rules")); }
 
 }  // namespace
 
 void check_treatment_minutes(Day& day) {
   const Json& opt = day.settings.treatment_minutes;
   if (!is_on(opt)) return;
-  const long long tolerance = whole_number(member(opt, "tolerance"), "treatment_minutes.tolerance");
-  const std::string level = option_level(opt);
+  const long long tolerance = settings::whole_number(member(opt, "tolerance"), "treatment_minutes.tolerance");
+  const Severity level = option_level(opt);
   RuleBook& rules = day.cache.minutes_rules();
   for (const AppointmentRecord* r : day.all) {
     const Json* rule = rules.rule_for(r->procedure());
@@ -32,10 +32,10 @@ void check_treatment_minutes(Day& day) {
     // A rule without minutes still claims the booking and so keeps rules
     // with shorter keywords away from it.
     const Json& minutes = member(*rule, "minutes");
-    const long long expected = minutes.is_null() ? 0 : whole_number(minutes, "treatment_minutes.rules.minutes");
+    const long long expected = minutes.is_null() ? 0 : settings::whole_number(minutes, "treatment_minutes.rules.minutes");
     const long long actual = day.end(r) - day.start(r);
     if (expected > 0 && std::llabs(actual - expected) > tolerance) {
-      day.issue(level, "処置時間の不一致",
+      day.issue(level, Category::kTreatmentMinutes,
                 day.date + " " + r->start() + "～" + r->end() + " " + r->name() + "(" + r->patient_no() + ") [" +
                     r->chair() + "] " + r->procedure() + ": " + std::to_string(actual) + "分ですが標準は" +
                     std::to_string(expected) + "分です");
@@ -46,7 +46,7 @@ void check_treatment_minutes(Day& day) {
 void check_treatment_constraints(Day& day) {
   const Json& opt = day.settings.treatment_constraints;
   if (!is_on(opt)) return;
-  const std::string level = option_level(opt);
+  const Severity level = option_level(opt);
   RuleBook& rules = day.cache.constraint_rules();
   for (const AppointmentRecord* r : day.all) {
     const Json* rule = rules.rule_for(r->procedure());
@@ -59,7 +59,7 @@ void check_treatment_constraints(Day& day) {
 
     const std::vector<std::string>& chairs = rules.texts(*rule, "allowed_chairs");
     if (!chairs.empty() && std::find(chairs.begin(), chairs.end(), r->chair()) == chairs.end()) {
-      day.issue(level, "処置とチェアの不一致",
+      day.issue(level, Category::kTreatmentChair,
                 head() + ": [" + r->chair() + "] では行えません（行えるチェア: " + joined(chairs, "、") + "）");
     }
 
@@ -75,7 +75,7 @@ void check_treatment_constraints(Day& day) {
         }
       }
       if (!allowed) {
-        day.issue(level, "処置と担当の不一致",
+        day.issue(level, Category::kTreatmentStaff,
                   head() + ": 担当「" + r->staff() + "」では行えません（行える人: " + joined(staff, "、") + "）");
       }
     }
@@ -90,7 +90,7 @@ void check_treatment_constraints(Day& day) {
         return std::find(roles_allowed.begin(), roles_allowed.end(), role) != roles_allowed.end();
       });
       if (!roles.empty() && !any_allowed) {
-        day.issue(level, "処置と担当の不一致",
+        day.issue(level, Category::kTreatmentStaff,
                   head() + ": 担当「" + r->staff() + "」（" + joined(roles, "/") + "）では行えません（行える役割: " +
                       joined(roles_allowed, "、") + "）");
       }
@@ -98,4 +98,4 @@ void check_treatment_constraints(Day& day) {
   }
 }
 
-}  // namespace sorune
+}  // namespace sorune::check

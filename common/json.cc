@@ -7,6 +7,8 @@
 
 namespace sorune {
 
+namespace json {
+
 bool truthy(const Json& v) {
   if (v.is_null()) return false;
   if (v.is_boolean()) return v.get<bool>();
@@ -17,8 +19,6 @@ bool truthy(const Json& v) {
   if (v.is_array() || v.is_object()) return !v.empty();
   return true;
 }
-
-namespace json {
 
 namespace {
 

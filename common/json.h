@@ -10,11 +10,11 @@ namespace sorune {
 
 using Json = nlohmann::ordered_json;
 
+namespace json {
+
 // The switch truth test: false, null, 0, "", [] and {} are off; anything
 // else (the text "false" included) is on.
 bool truthy(const Json& value);
-
-namespace json {
 
 // Parses a JSON text. A syntax error throws ValueError whose message says,
 // in Japanese, what was being read (`what`, e.g. "予約一覧のJSON") and the

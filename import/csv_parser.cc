@@ -152,7 +152,7 @@ Rows parse_csv(std::string_view text, char sep) {
   return CsvParser(sep).parse(text);
 }
 
-char sniff_delim(std::string_view text) {
+char _sniff_delim(std::string_view text) {
   // Lines end at every Unicode line break (LF, CR LF, CR, VT, FF, FS, GS,
   // RS, NEL, LS, PS), as a text is cut into lines elsewhere.
   std::size_t commas = 0, tabs = 0, semicolons = 0;

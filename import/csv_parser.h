@@ -25,6 +25,6 @@ Rows parse_csv(std::string_view text, char sep);
 // The field separator of a CSV text: whichever of ",", "\t" and ";" occurs
 // most often in its first 10 lines (quoted or not); ties go to the comma,
 // then the tab; with none of them the comma.
-char sniff_delim(std::string_view text);
+char _sniff_delim(std::string_view text);
 
 }  // namespace sorune

@@ -16,6 +16,10 @@ constexpr std::size_t kGridProbeRows = 60;
 constexpr std::size_t kDateRows = 5;
 constexpr std::size_t kHeaderRows = 10;
 
+// A field made only of katakana, the prolonged sound mark, half-width kana,
+// the middle dot and white space: the reading of a patient's name.
+constexpr std::string_view KATAKANA = "^[ァ-ヶーｦ-ﾟ・\\s\u3000]+$";
+
 const text::Regex& appt_re() {
   static const text::Regex re(GRID_APPT);
   return re;
@@ -107,10 +111,10 @@ std::vector<AppointmentRecord> grid_records(const Rows& rows) {
           std::string t = text::trim(line);
           if (!t.empty()) lines.push_back(std::move(t));
         }
-        GridInfo info;
+        internal::GridInfo info;
         std::string notes;
         if (!lines.empty()) {
-          info = _grid_info(lines[0]);
+          info = internal::_grid_info(lines[0]);
           for (std::size_t k = 1; k < lines.size(); ++k) {
             if (k > 1) notes += ' ';
             notes += lines[k];
@@ -136,6 +140,8 @@ std::vector<AppointmentRecord> grid_records(const Rows& rows) {
   return out;
 }
 
+namespace internal {
+
 GridInfo _grid_info(std::string_view line) {
   std::vector<std::string> fields;
   std::size_t pos = 0;
@@ -151,7 +157,7 @@ GridInfo _grid_info(std::string_view line) {
 
   std::size_t next = 0;
   info.name = fields[next++];
-  static const text::Regex katakana(_KATAKANA);
+  static const text::Regex katakana(KATAKANA);
   if (next < fields.size() && katakana.full_match(fields[next])) ++next;  // the reading
   if (next < fields.size() && fields[next].find("歳") != std::string::npos) {
     // "45歳(3)" gives 45; "1歳6ヶ月" gives 16.
@@ -175,5 +181,7 @@ bool _staff_like(std::string_view s) {
   static const text::Regex not_a_name(R"([0-9０-９()（）])");
   return !s.empty() && !not_a_name.search(s) && text::length(s) <= 6;
 }
+
+}  // namespace internal
 
 }  // namespace sorune

@@ -18,10 +18,6 @@ namespace sorune {
 inline constexpr std::string_view GRID_APPT =
     R"((\d{1,2}[:：]\d{2})\s*[-~～〜]\s*(\d{1,2}[:：]\d{2})\s*[<＜](\d+)[>＞])";
 
-// A field made only of katakana, the prolonged sound mark, half-width kana,
-// the middle dot and white space: the reading of a patient's name.
-inline constexpr std::string_view _KATAKANA = "^[ァ-ヶーｦ-ﾟ・\\s\u3000]+$";
-
 // Whether some cell of the first 60 rows holds an appointment mark.
 bool is_grid(const Rows& rows);
 
@@ -30,6 +26,9 @@ bool is_grid(const Rows& rows);
 // export repeats (in every time row it spans, or twice in a cell) yields one
 // record, from its first occurrence.
 std::vector<AppointmentRecord> grid_records(const Rows& rows);
+
+// The steps of grid_records, reachable for tests.
+namespace internal {
 
 // The parts of a cell's information line "name/reading/age/procedure/staff".
 struct GridInfo {
@@ -48,5 +47,7 @@ GridInfo _grid_info(std::string_view line);
 // Whether a text can be a staff member's name: non-empty, at most six
 // characters, no digits and no parentheses.
 bool _staff_like(std::string_view s);
+
+}  // namespace internal
 
 }  // namespace sorune

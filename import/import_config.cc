@@ -96,9 +96,7 @@ ImportConfig ImportConfig::from_json(const Json& doc) {
   return cfg;
 }
 
-std::vector<std::pair<std::string, std::string>> list_configs() { return list_configs(CONFIG_DIR()); }
-
-std::vector<std::pair<std::string, std::string>> list_configs(std::string_view dir) {
+std::vector<std::pair<std::string, std::string>> list_configs(const std::string& dir) {
   std::vector<std::string> names;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(files::to_path(dir), ec), end; !ec && it != end; it.increment(ec)) {

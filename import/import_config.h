@@ -47,8 +47,7 @@ struct ImportConfig {
 // file name. The display name is the document's `name`, or the file name
 // when there is none or the file cannot be read as a JSON object. A missing
 // folder gives the empty list; this never fails.
-std::vector<std::pair<std::string, std::string>> list_configs();
-std::vector<std::pair<std::string, std::string>> list_configs(std::string_view dir);
+std::vector<std::pair<std::string, std::string>> list_configs(const std::string& dir = CONFIG_DIR());
 
 // Reads the configuration at `path` as UTF-8 JSON. A byte-order mark, a
 // syntax error, a top level other than an object or a value of the wrong

@@ -51,6 +51,8 @@ std::optional<int> day_of(const std::string& first) {
 
 }  // namespace
 
+namespace internal {
+
 std::string role_of(std::string_view header) {
   const std::string h = normalised_header(header);
   auto starts = [&h](std::string_view p) { return h.compare(0, p.size(), p) == 0; };
@@ -109,6 +111,8 @@ void _add_table(const PdfTable& table, ShiftSchedule& out) {
   }
 }
 
+}  // namespace internal
+
 ShiftSchedule parse_shift(std::string_view path) {
   const PdfDocument doc = PdfDocument::open(path);
   ShiftSchedule out;
@@ -116,10 +120,10 @@ ShiftSchedule parse_shift(std::string_view path) {
   for (int i = 0; i < doc.page_count(); ++i) {
     const PdfPage page = doc.page(i);
     if (!month_found) {
-      out.month = _month_of(page.text());
+      out.month = internal::_month_of(page.text());
       month_found = !out.month.empty();
     }
-    for (const PdfTable& table : find_tables(page)) _add_table(table, out);
+    for (const PdfTable& table : find_tables(page.edges, page.glyphs)) internal::_add_table(table, out);
   }
   return out;
 }

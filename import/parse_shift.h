@@ -17,6 +17,9 @@ namespace sorune {
 // released either way.
 ShiftSchedule parse_shift(std::string_view path);
 
+// The steps of parse_shift, reachable for tests.
+namespace internal {
+
 // Role of a staff column from its header: "Dr" (院長 or Dr…), "DH", "TC",
 // "RD", or "他".
 std::string role_of(std::string_view header);
@@ -32,5 +35,7 @@ std::string _month_of(std::string_view page_text);
 // Adds the day rows of one table to `out.days`; the table's first row is
 // its header.
 void _add_table(const PdfTable& table, ShiftSchedule& out);
+
+}  // namespace internal
 
 }  // namespace sorune

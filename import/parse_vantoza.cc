@@ -127,6 +127,8 @@ ListRow band_row(std::vector<const PdfGlyph*> glyphs, int page_number) {
 std::string& ListRow::operator[](std::string_view column) { return texts[column_index(column)]; }
 const std::string& ListRow::operator[](std::string_view column) const { return texts[column_index(column)]; }
 
+namespace internal {
+
 std::vector<ListRow> _page_rows(const PdfPage& page, int page_number) {
   static const text::Regex time_range(R"(\d{1,2}:\d{2}～\d{1,2}:\d{2})");
 
@@ -153,11 +155,13 @@ std::vector<ListRow> _page_rows(const PdfPage& page, int page_number) {
   return rows;
 }
 
+}  // namespace internal
+
 std::vector<ListRow> parse_pdf(std::string_view path) {
   const PdfDocument doc = PdfDocument::open(path);
   std::vector<ListRow> rows;
   for (int i = 0; i < doc.page_count(); ++i) {
-    std::vector<ListRow> page_rows = _page_rows(doc.page(i), i + 1);
+    std::vector<ListRow> page_rows = internal::_page_rows(doc.page(i), i + 1);
     rows.insert(rows.end(), std::make_move_iterator(page_rows.begin()), std::make_move_iterator(page_rows.end()));
   }
   return rows;

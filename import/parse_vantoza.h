@@ -53,9 +53,13 @@ struct ListRow {
 // released either way.
 std::vector<ListRow> parse_pdf(std::string_view path);
 
+namespace internal {
+
 // The rows of one page (page_number counts from 1). Throws ReadError when a
 // glyph inside a band does not map to exactly one character.
 std::vector<ListRow> _page_rows(const PdfPage& page, int page_number);
+
+}  // namespace internal
 
 // One record per row, in order: times from the first range, dates carried
 // forward across rows and pages, stray digits moved from the name to the

@@ -58,7 +58,7 @@ std::string mapped(const std::map<std::string, std::string>& map, const std::str
 
 std::vector<AppointmentRecord> read_any(std::string_view path, const ImportConfig& config) {
   const std::string ext = extension_of(path);
-  if (ext == ".xls" || ext == ".xlsx" || ext == ".xlsm") return _rows_to_records(_excel_rows(path), config);
+  if (ext == ".xls" || ext == ".xlsx" || ext == ".xlsm") return internal::_rows_to_records(_excel_rows(path), config);
   return read_csv(path, config);
 }
 
@@ -68,7 +68,8 @@ std::vector<AppointmentRecord> read_csv(std::string_view path, const ImportConfi
                      "」は知らない文字コードです。utf-8-sig や cp932 のように書いてください。");
   }
   const std::string decoded = text::decode(files::read_all(path), config.encoding);
-  std::vector<AppointmentRecord> records = _rows_to_records(parse_csv(decoded, _sniff_delim(decoded)), config);
+  std::vector<AppointmentRecord> records =
+      internal::_rows_to_records(parse_csv(decoded, _sniff_delim(decoded)), config);
   // Read in the wrong encoding, a file turns into replacement characters and
   // no header is found; say so rather than report an empty appointment book.
   if (records.empty() && decoded.find(kReplacementChar) != std::string::npos) {
@@ -79,7 +80,7 @@ std::vector<AppointmentRecord> read_csv(std::string_view path, const ImportConfi
   return records;
 }
 
-char _sniff_delim(std::string_view text) { return sniff_delim(text); }
+namespace internal {
 
 std::vector<AppointmentRecord> _rows_to_records(const Rows& rows, const ImportConfig& config) {
   if (is_grid(rows)) return grid_records(rows);
@@ -170,5 +171,7 @@ std::vector<AppointmentRecord> _read_reader(const std::vector<RowMap>& reader, c
   }
   return out;
 }
+
+}  // namespace internal
 
 }  // namespace sorune

@@ -28,8 +28,8 @@ std::vector<AppointmentRecord> read_any(std::string_view path, const ImportConfi
 // configuration most likely names the wrong encoding).
 std::vector<AppointmentRecord> read_csv(std::string_view path, const ImportConfig& config);
 
-// The field separator of a CSV text: ",", "\t" or ";".
-char _sniff_delim(std::string_view text);
+// The steps of read_any and read_csv, reachable for tests.
+namespace internal {
 
 // Rows -> records: a grid export through grid_records, any other through its
 // header row and _read_reader. Rows above the header row are not read.
@@ -47,5 +47,7 @@ using RowMap = std::map<std::string, std::string, std::less<>>;
 // Maps data rows onto records after the configuration: rows whose status
 // holds a skip_status word, and rows without a start, are left out.
 std::vector<AppointmentRecord> _read_reader(const std::vector<RowMap>& reader, const ImportConfig& config);
+
+}  // namespace internal
 
 }  // namespace sorune

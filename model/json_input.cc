@@ -40,7 +40,7 @@ std::vector<AppointmentRecord> records_from_json(std::string_view json_text) {
     AppointmentRecord r;
     for (auto it = item.begin(); it != item.end(); ++it) {
       if (it.key() == kDateDoubtfulField) {
-        r.date_doubtful = truthy(it.value());
+        r.date_doubtful = json::truthy(it.value());
       } else {
         r[it.key()] = text_of(it.value(), it.key());  // an unknown name throws
       }

@@ -41,6 +41,8 @@ int to_min(std::string_view time) {
   throw ValueError("時刻として読めません: '" + std::string(time) + "'");
 }
 
+namespace notation {
+
 std::string fmt(int minutes) {
   long long h = minutes / 60;
   long long r = minutes % 60;
@@ -50,6 +52,8 @@ std::string fmt(int minutes) {
   }
   return two_digits(h) + ":" + two_digits(r);
 }
+
+}  // namespace notation
 
 bool overlaps(const AppointmentRecord& a, const AppointmentRecord& b) {
   return to_min(a.start()) < to_min(b.end()) && to_min(b.start()) < to_min(a.end());

@@ -27,8 +27,14 @@ struct YearMonthDay {
 // Anything else, the empty text included, throws ValueError.
 int to_min(std::string_view time);
 
+// The clock notation's writer, named in its namespace since "fmt" alone
+// says nothing outside this header.
+namespace notation {
+
 // Minutes since midnight -> "HH:MM" (hours may pass 24).
 std::string fmt(int minutes);
+
+}  // namespace notation
 
 // Whether the two appointments' times overlap; touching ones do not.
 bool overlaps(const AppointmentRecord& a, const AppointmentRecord& b);

@@ -274,6 +274,4 @@ std::vector<PdfTable> find_tables(const std::vector<PdfEdge>& edges, const std::
   return tables;
 }
 
-std::vector<PdfTable> find_tables(const PdfPage& page) { return find_tables(page.edges, page.glyphs); }
-
 }  // namespace sorune

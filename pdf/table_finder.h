@@ -25,7 +25,4 @@ using PdfTable = std::vector<PdfTableRow>;
 std::vector<PdfTable> find_tables(const std::vector<PdfEdge>& edges,
                                   const std::vector<PdfGlyph>& glyphs);
 
-// The tables of one page.
-std::vector<PdfTable> find_tables(const PdfPage& page);
-
 }  // namespace sorune

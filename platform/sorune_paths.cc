@@ -23,6 +23,8 @@ bool is_dir_on_disk(const std::string& path) {
 
 }  // namespace
 
+namespace internal {
+
 std::vector<std::string> desktop_candidates(bool windows, std::string_view home) {
   if (windows) {
     std::string onedrive = files::join(home, "OneDrive");
@@ -57,6 +59,8 @@ std::string choose_bundle_dir(std::string_view exe_dir, std::string_view env_bun
   return std::string(exe_dir);
 }
 
+}  // namespace internal
+
 std::vector<std::string> open_command(bool mac, std::string_view path, std::string_view cwd) {
   if (path.empty()) return {};
   std::filesystem::path p = files::to_path(path);
@@ -70,7 +74,7 @@ std::vector<std::string> open_command(bool mac, std::string_view path, std::stri
 std::string bundle_dir() {
   std::string exe = platform::exe_path();
   std::string exe_dir = exe.empty() ? std::string() : files::from_path(files::to_path(exe).parent_path());
-  return choose_bundle_dir(exe_dir, platform::env("SORUNE_BUNDLE_DIR").value_or(""), SORUNE_RESOURCES_DIR,
+  return internal::choose_bundle_dir(exe_dir, platform::env("SORUNE_BUNDLE_DIR").value_or(""), SORUNE_RESOURCES_DIR,
                            is_dir_on_disk);
 }
 
@@ -82,7 +86,7 @@ std::string data_dir() {
 }
 
 std::string desktop_dir() {
-  return choose_desktop(IS_WIN, platform::home_dir(), platform::shell_desktop_dir(), is_dir_on_disk);
+  return internal::choose_desktop(IS_WIN, platform::home_dir(), platform::shell_desktop_dir(), is_dir_on_disk);
 }
 
 void open_path(const std::string& path) {

@@ -22,7 +22,7 @@ inline constexpr bool IS_MAC = false;
 #endif
 
 // Folder of the files shipped with the program (mascot pictures, help pages,
-// ready-made import configurations); never written. See choose_bundle_dir.
+// ready-made import configurations); never written. See internal::choose_bundle_dir.
 std::string bundle_dir();
 
 // The data folder: home folder joined with "sorune". Created with its parents
@@ -30,15 +30,22 @@ std::string bundle_dir();
 std::string data_dir();
 
 // The desktop folder, worked out anew on every call; never fails (the home
-// folder in the worst case). See choose_desktop.
+// folder in the worst case). See internal::choose_desktop.
 std::string desktop_dir();
 
 // Opens a file or folder in its default application without waiting for it.
 // Never fails towards the caller: every failure is swallowed.
 void open_path(const std::string& path);
 
-// ---- The rules behind the functions above, as pure functions so that every
+// The command line that opens `path` on macOS ("open") or elsewhere
+// ("xdg-open"): the command and the path as one argument, never through a
+// shell. A relative path is made absolute against `cwd`, so a name beginning
+// with "-" cannot be taken for an option. Empty when `path` is empty.
+std::vector<std::string> open_command(bool mac, std::string_view path, std::string_view cwd);
+
+// The rules behind the folders above, as pure functions so that every
 // platform's rule can be tested on any machine.
+namespace internal {
 
 using IsDir = std::function<bool(const std::string&)>;
 
@@ -60,10 +67,6 @@ std::string choose_desktop(bool windows, std::string_view home, std::string_view
 std::string choose_bundle_dir(std::string_view exe_dir, std::string_view env_bundle_dir,
                               std::string_view built_in_dir, const IsDir& is_dir);
 
-// The command line that opens `path` on macOS ("open") or elsewhere
-// ("xdg-open"): the command and the path as one argument, never through a
-// shell. A relative path is made absolute against `cwd`, so a name beginning
-// with "-" cannot be taken for an option. Empty when `path` is empty.
-std::vector<std::string> open_command(bool mac, std::string_view path, std::string_view cwd);
+}  // namespace internal
 
 }  // namespace sorune

@@ -23,28 +23,30 @@ double fill_pct(long long cap, long long book) {
   return cap == 0 ? 100.0 : 100.0 * static_cast<double>(book) / static_cast<double>(cap);
 }
 
-std::string day_card(const std::string& key, const std::vector<SlotStat>& slots, const DaySummary& sum, double pct,
-                     long long empty, const std::string& lunch_text) {
-  const std::string cls = _fill_cls(pct);
+std::string day_card(const std::string& key, const std::vector<SlotStat>& slots, const internal::DaySummary& sum,
+                     double pct, long long empty, int slot_min, const std::string& lunch_text) {
+  const std::string cls = internal::_fill_cls(pct);
   std::string gap_rows, lunch_rows;
   for (const SlotStat& s : slots) {
     if (s.book >= s.cap) continue;
-    (s.lunch ? lunch_rows : gap_rows) += _slot_row(s);
+    (s.lunch ? lunch_rows : gap_rows) += internal::_slot_row(s, slot_min);
   }
   std::string body = gap_rows.empty() ? "<div class=\"line\">空き枠なし！完売です 🎉</div>" : gap_rows;
   if (!lunch_rows.empty()) {
     body += "<div class=\"lunch-sub\">🍱 昼休み帯 " + esc(lunch_text) + "（交代休憩のため参考）<span class=\"lunch-note\">空き " +
-            hours_txt(sum.lunch_cap - sum.lunch_book) + "</span></div>" + lunch_rows;
+            hours_txt(sum.lunch_cap - sum.lunch_book, slot_min) + "</span></div>" + lunch_rows;
   }
   const std::string pct0 = pct_text(pct, 0);
   return "<details class=\"day " + cls + "\"><summary><span class=\"d-date\">" + esc(day_label(key)) +
          "</span><span class=\"d-bar\"><span class=\"d-fill " + cls + "\" style=\"width:" + pct0 +
          "%\"></span></span><span class=\"d-pct " + cls + "\">" + pct0 + "%</span><span class=\"d-empty\">" +
-         (empty > 0 ? "空き " + hours_txt(empty) : std::string("満枠✨")) + "</span></summary><div class=\"day-body\">" +
+         (empty > 0 ? "空き " + hours_txt(empty, slot_min) : std::string("満枠✨")) + "</span></summary><div class=\"day-body\">" +
          body + "</div></details>\n";
 }
 
 }  // namespace
+
+namespace internal {
 
 DaySummary _day_summary(const std::vector<SlotStat>& slots) {
   DaySummary sum;
@@ -67,7 +69,7 @@ std::string _fill_cls(double pct) {
   return "bad";
 }
 
-std::string _slot_row(const SlotStat& s) {
+std::string _slot_row(const SlotStat& s, int slot_min) {
   const int booked = std::min(s.book, s.cap);
   const int open = std::max(s.cap - s.book, 0);
   std::string dots;
@@ -80,14 +82,20 @@ std::string _slot_row(const SlotStat& s) {
     names += s.free[static_cast<std::size_t>(i)];
   }
   std::string free = names.empty() ? "" : "<span class=\"free\">空き: " + esc(names) + "</span>";
-  return "<div class=\"slot\"><span class=\"time\">" + fmt_min(s.t) + "〜" + fmt_min(s.t + SLOT_MIN) +
+  return "<div class=\"slot\"><span class=\"time\">" + fmt_min(s.t) + "〜" + fmt_min(s.t + slot_min) +
          "</span><span class=\"dots\">" + dots + "</span><span class=\"cnt\">" + esc(s.book) + "/" + esc(s.cap) +
          "</span>" + free + "</div>\n";
 }
 
+}  // namespace internal
+
 std::string _dashboard(const DayStats* stats, const Settings* settings) {
   if (!stats || stats->empty()) return "";
-  const std::string lunch_text = (settings ? *settings : S()).lunch_window_text();
+  const Settings& st = settings ? *settings : S();
+  // The engine cut the day into slots of the settings' length: every slot
+  // unit below is one chair for that long.
+  const int slot_min = st.slot_min;
+  const std::string lunch_text = st.lunch_window_text();
 
   struct Rank {
     long long empty;
@@ -98,17 +106,17 @@ std::string _dashboard(const DayStats* stats, const Settings* settings) {
   std::string cards;
   long long total_cap = 0, total_book = 0;
   for (const auto& [key, slots] : *stats) {  // map order = text order of the day keys
-    DaySummary sum = _day_summary(slots);
+    internal::DaySummary sum = internal::_day_summary(slots);
     double pct = fill_pct(sum.cap, sum.book);
     long long empty = std::max(sum.cap - sum.book, 0LL);
     ranking.push_back({empty, key, pct});
-    cards += day_card(key, slots, sum, pct, empty, lunch_text);
+    cards += day_card(key, slots, sum, pct, empty, slot_min, lunch_text);
     total_cap += sum.cap;
     total_book += sum.book;
   }
 
   const double total_pct = fill_pct(total_cap, total_book);
-  const std::string cls = _fill_cls(total_pct);
+  const std::string cls = internal::_fill_cls(total_pct);
   const char* mood = cls == "good" ? "party" : cls == "mid" ? "fly" : "sad";
 
   std::stable_sort(ranking.begin(), ranking.end(), [](const Rank& a, const Rank& b) { return a.empty > b.empty; });
@@ -117,7 +125,8 @@ std::string _dashboard(const DayStats* stats, const Settings* settings) {
     const Rank& r = ranking[i];
     if (r.empty == 0) continue;
     if (!worst.empty()) worst += "　";
-    worst += "<b>" + esc(day_label(r.key)) + "</b> " + hours_txt(r.empty) + "（" + pct_text(r.pct, 0) + "%）";
+    worst += "<b>" + esc(day_label(r.key)) + "</b> " + hours_txt(r.empty, slot_min) + "（" + pct_text(r.pct, 0) +
+             "%）";
   }
 
   std::string out =
@@ -125,8 +134,9 @@ std::string _dashboard(const DayStats* stats, const Settings* settings) {
   out += "<div class=\"fillbox " + cls + "\"><div class=\"fill-main\"><div class=\"fill-pct\">" + pct_text(total_pct, 1) +
          "<span class=\"pct-unit\">%</span></div><div class=\"fill-label\">期間全体の予約埋まり率</div></div>"
          "<div class=\"fill-detail\"><div>🪑 埋まっている枠: <b>" +
-         hours_txt(total_book) + "</b></div><div>🕳️ 空いている枠（売れ残り）: <b>" + hours_txt(total_cap - total_book) +
-         "</b></div></div>" + sorune_img(mood, "sorune sorune-fill") + "</div>\n";
+         hours_txt(total_book, slot_min) + "</b></div><div>🕳️ 空いている枠（売れ残り）: <b>" +
+         hours_txt(total_cap - total_book, slot_min) + "</b></div></div>" + sorune_img(mood, "sorune sorune-fill") +
+         "</div>\n";
   if (!worst.empty()) out += "<div class=\"worst\">🚩 空きが多い日: " + worst + "</div>\n";
   out += "<div class=\"days\">\n" + cards + "</div>\n";
   return out;

@@ -11,6 +11,17 @@
 
 namespace sorune {
 
+// The whole dashboard section; the empty text when `stats` is null or empty.
+// `settings` gives the slot length of `stats` and the lunch window text;
+// null means the program-wide S().
+std::string _dashboard(const DayStats* stats, const Settings* settings = nullptr);
+
+// The dashboard's rules of the result page's style sheet.
+extern const std::string_view DASHBOARD_CSS;
+
+// The parts of the dashboard, reachable for tests.
+namespace internal {
+
 // Slot-unit sums of one day: outside the lunch window, then inside it.
 // A slot's bookings count no further than its capacity.
 struct DaySummary {
@@ -21,21 +32,16 @@ struct DaySummary {
   bool operator==(const DaySummary&) const = default;
 };
 
-// The whole dashboard section; the empty text when `stats` is null or empty.
-// `settings` gives the lunch window text; null means the program-wide S().
-std::string _dashboard(const DayStats* stats, const Settings* settings = nullptr);
-
 DaySummary _day_summary(const std::vector<SlotStat>& slots);
 
 // "good" from FILL_GOOD percent, "mid" from FILL_MID, else "bad"; the
 // unrounded rate decides.
 std::string _fill_cls(double pct);
 
-// The markup of one slot: time span, booked and free dots, count, and the
-// bookable free chairs.
-std::string _slot_row(const SlotStat& s);
+// The markup of one slot of `slot_min` minutes: time span, booked and free
+// dots, count, and the bookable free chairs.
+std::string _slot_row(const SlotStat& s, int slot_min);
 
-// The dashboard's rules of the result page's style sheet.
-extern const std::string_view DASHBOARD_CSS;
+}  // namespace internal
 
 }  // namespace sorune

@@ -5,6 +5,8 @@
 
 namespace sorune {
 
+namespace internal {
+
 std::string page_bytes(std::string_view html, bool windows_line_ends) {
   std::string out = "\xEF\xBB\xBF";
   out.reserve(html.size() + html.size() / 32 + 3);
@@ -18,6 +20,10 @@ std::string page_bytes(std::string_view html, bool windows_line_ends) {
   return out;
 }
 
-void write_page(std::string_view path, std::string_view html) { files::write_all(path, page_bytes(html, IS_WIN)); }
+}  // namespace internal
+
+void write_page(std::string_view path, std::string_view html) {
+  files::write_all(path, internal::page_bytes(html, IS_WIN));
+}
 
 }  // namespace sorune

@@ -8,12 +8,16 @@
 
 namespace sorune {
 
+// Writes `html` to `path` as a page file of this platform, replacing any
+// file there; throws FileError when it cannot be written.
+void write_page(std::string_view path, std::string_view html);
+
+namespace internal {
+
 // The bytes of a page file: the byte-order mark, then `html` with every
 // line feed written as the platform's line end.
 std::string page_bytes(std::string_view html, bool windows_line_ends);
 
-// Writes `html` to `path` as a page file of this platform, replacing any
-// file there; throws FileError when it cannot be written.
-void write_page(std::string_view path, std::string_view html);
+}  // namespace internal
 
 }  // namespace sorune

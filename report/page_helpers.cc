@@ -31,20 +31,8 @@ const std::string& ASSET_DIR() {
   return dir;
 }
 
-std::string sorune_img(std::string_view kind, std::string_view cls) { return sorune_img_from(ASSET_DIR(), kind, cls); }
-
-std::string sorune_img_from(std::string_view asset_dir, std::string_view kind, std::string_view cls) {
-  // Best effort: a page must stay whole when a picture is missing, so every
-  // failure gives the empty text.
-  try {
-    auto it = SORUNE().find(std::string(kind));
-    if (it == SORUNE().end()) return "";
-    std::string bytes = files::read_all(files::join(asset_dir, it->second), 16u << 20);
-    return "<img class=\"" + std::string(cls) + "\" src=\"data:image/jpeg;base64," + base64::encode(bytes) +
-           "\" alt=\"ソルネちゃん\">";
-  } catch (const std::exception&) {
-    return "";
-  }
+std::string sorune_img(std::string_view kind, std::string_view cls) {
+  return internal::sorune_img_from(ASSET_DIR(), kind, cls);
 }
 
 std::string esc(std::string_view value) {
@@ -81,7 +69,7 @@ std::optional<std::chrono::year_month_day> reiwa_to_date(std::string_view datest
   return ymd;
 }
 
-std::string fmt_min(int mins) { return fmt(mins); }
+std::string fmt_min(int mins) { return notation::fmt(mins); }
 
 std::string day_label(std::string_view datestr) {
   auto ymd = reiwa_to_date(datestr);
@@ -91,10 +79,28 @@ std::string day_label(std::string_view datestr) {
          "（" + std::string(WEEKDAYS[iso - 1]) + "）";
 }
 
-std::string hours_txt(long long units) {
+std::string hours_txt(long long units, int slot_min) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%g", static_cast<double>(units) * SLOT_MIN / 60.0);
+  std::snprintf(buf, sizeof buf, "%g", static_cast<double>(units) * slot_min / 60.0);
   return std::string(buf) + "時間";
 }
+
+namespace internal {
+
+std::string sorune_img_from(std::string_view asset_dir, std::string_view kind, std::string_view cls) {
+  // Best effort: a page must stay whole when a picture is missing, so every
+  // failure gives the empty text.
+  try {
+    auto it = SORUNE().find(std::string(kind));
+    if (it == SORUNE().end()) return "";
+    std::string bytes = files::read_all(files::join(asset_dir, it->second), 16u << 20);
+    return "<img class=\"" + std::string(cls) + "\" src=\"data:image/jpeg;base64," + base64::encode(bytes) +
+           "\" alt=\"ソルネちゃん\">";
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
+}  // namespace internal
 
 }  // namespace sorune

@@ -18,8 +18,6 @@ const std::map<std::string, std::string>& SORUNE();
 // The bundle folder's "ソルネちゃん/web", worked out on first use.
 const std::string& ASSET_DIR();
 
-// Minutes of one slot unit (one chair for one slot) in every vacancy figure.
-inline constexpr int SLOT_MIN = 15;
 // Fill rates (percent) at or above FILL_GOOD are "good", at or above FILL_MID "mid".
 inline constexpr int FILL_GOOD = 90;
 inline constexpr int FILL_MID = 75;
@@ -31,9 +29,6 @@ inline constexpr std::array<std::string_view, 7> WEEKDAYS = {"月", "火", "水"
 // empty text for an unknown kind or a missing or unreadable picture, so a
 // page stays whole without it.
 std::string sorune_img(std::string_view kind, std::string_view cls = "sorune");
-
-// The same, with the pictures looked for in `asset_dir`.
-std::string sorune_img_from(std::string_view asset_dir, std::string_view kind, std::string_view cls = "sorune");
 
 // HTML-escapes & < > " ' (as &amp; &lt; &gt; &quot; &#x27;); everything else,
 // line breaks included, stays.
@@ -51,7 +46,16 @@ std::string fmt_min(int mins);
 // 令和8.07.04 -> 7/4（土）; text without a valid Reiwa date comes back unchanged.
 std::string day_label(std::string_view datestr);
 
-// Slot units -> hours in printf %g form followed by 時間 (3 -> 0.75時間).
-std::string hours_txt(long long units);
+// Slot units (one chair for one slot of `slot_min` minutes, the settings'
+// slot length) -> hours in printf %g form followed by 時間: 3 units of 15
+// minutes give 0.75時間.
+std::string hours_txt(long long units, int slot_min);
+
+namespace internal {
+
+// sorune_img with the pictures looked for in `asset_dir`.
+std::string sorune_img_from(std::string_view asset_dir, std::string_view kind, std::string_view cls = "sorune");
+
+}  // namespace internal
 
 }  // namespace sorune

@@ -1,6 +1,5 @@
 #include "report/report_html.h"
 
-#include <algorithm>
 #include <ctime>
 #include <set>
 
@@ -94,9 +93,20 @@ std::string banner(int n_err, int n_rest) {
          std::to_string(n_err) + " 件</div><div>修正が必要な予約がありそうです。カードをチェック！</div></div></div>\n";
 }
 
+// The card class of a level: err, warn, note; a clinic-defined level is
+// shown as a note.
+std::string level_class(const Severity& level) {
+  switch (level.kind()) {
+    case Severity::Kind::kError: return "err";
+    case Severity::Kind::kWarning: return "warn";
+    case Severity::Kind::kNote:
+    case Severity::Kind::kCustom: break;
+  }
+  return "note";
+}
+
 std::string card(const Issue& issue) {
-  auto emoji = CAT_EMOJI().find(issue.category);
-  const std::string cls = _level_cls(issue.level);
+  const std::string cls = level_class(issue.level);
   // The engine starts every message with the day's 予約日: show it as a badge.
   static const text::Regex date_head("(?s)(令和[\\d.]+)\\s*(.*)");
   std::string badge, body = issue.message;
@@ -113,9 +123,9 @@ std::string card(const Issue& issue) {
     }
   }
   return "<div class=\"card " + cls + "\"><div class=\"card-head\"><span class=\"emoji\">" +
-         (emoji != CAT_EMOJI().end() ? emoji->second : std::string("🔔")) + "</span><span class=\"cat\">" +
-         esc(issue.category) + "</span>" + badge + "<span class=\"lv lv-" + cls + "\">" + esc(issue.level) +
-         "</span></div><div class=\"card-body\">" + body_html + "</div></div>\n";
+         std::string(category_emoji(issue.category)) + "</span><span class=\"cat\">" +
+         esc(category_name(issue.category)) + "</span>" + badge + "<span class=\"lv lv-" + cls + "\">" +
+         esc(issue.level.text()) + "</span></div><div class=\"card-body\">" + body_html + "</div></div>\n";
 }
 
 std::string count_box(const char* cls, int n, const char* label) {
@@ -123,49 +133,28 @@ std::string count_box(const char* cls, int n, const char* label) {
          label + "</div></div>";
 }
 
+// The per-day free-slot blocks repeat what the dashboard shows slot by slot.
+bool shown_among_infos(InfoKind kind) { return kind != InfoKind::kFreeSlots && kind != InfoKind::kLunchFreeSlots; }
+
+std::string_view info_emoji(InfoKind kind) {
+  switch (kind) {
+    case InfoKind::kFirstVisitLinks: return "🤝";
+    case InfoKind::kIsolatedGaps: return "🧩";
+    case InfoKind::kSpecialSlots: return "🚑";
+    case InfoKind::kMonthMismatch:
+    case InfoKind::kFreeSlots:
+    case InfoKind::kLunchFreeSlots:
+    case InfoKind::kChairBalance: break;
+  }
+  return "ℹ️";
+}
+
 }  // namespace
 
-const std::map<std::string, std::string>& CAT_EMOJI() {
-  static const std::map<std::string, std::string> table = {
-      {"患者二重予約", "👥"},
-      {"患者同日複数予約", "🗑️"},
-      {"チェア相乗り", "🪑"},
-      {"治療予約数", "🚨"},
-      {"カウンセリング数", "🚨"},
-      {"担当が休み", "🏖️"},
-      {"担当が勤務時間外", "⏰"},
-      {"担当者ダブルブッキング", "🙋"},
-      {"休診日に予約", "🚫"},
-      {"必須スタッフ欠勤", "📌"},
-      {"担当者未設定", "❓"},
-      {"処置未設定", "❓"},
-      {"診療時間外", "🌙"},
-      {"時間異常", "⏰"},
-      {"要注意患者", "⚠️"},
-      {"人手不足の時間帯", "🆘"},
-      {"日付読み取り不確か", "❗"},
-      {"予約間のバッファ不足", "🧹"},
-      {"処置時間の不一致", "📏"},
-      {"処置とチェアの不一致", "🚧"},
-      {"処置と担当の不一致", "👤"},
-  };
-  return table;
-}
+namespace internal {
 
-int _level_rank(std::string_view level) {
-  if (level == "エラー") return 0;
-  if (level == "警告") return 1;
-  if (level == "注意") return 2;
-  return 9;
-}
-
-std::string _level_cls(std::string_view level) {
-  if (level == "エラー") return "err";
-  if (level == "警告") return "warn";
-  return "note";
-}
-
-std::string _info_block(std::string_view title, const std::vector<std::string>& lines) {
+std::string _info_block(const InfoBlock& block) {
+  const std::string_view title = block.title;
   static const text::Regex date_run("令和[\\d.]+");
   std::string shown;
   std::size_t pos = 0;
@@ -176,22 +165,14 @@ std::string _info_block(std::string_view title, const std::vector<std::string>& 
   }
   shown.append(title.substr(pos));
 
-  std::string emoji = "ℹ️";
-  for (const auto& [word, mark] : {std::pair<const char*, const char*>{"初診連携", "🤝"},
-                                   {"飛び地", "🧩"},
-                                   {"相乗り", "🪑"},
-                                   {"特殊枠", "🚑"}}) {
-    if (shown.find(word) != std::string::npos) {
-      emoji = mark;
-      break;
-    }
-  }
-
   std::string body;
-  for (const std::string& line : lines) body += "<div class=\"line\">" + esc(text::trim(line)) + "</div>";
-  return "<details class=\"info\"><summary>" + emoji + " " + esc(shown) + "<span class=\"badge\">" +
-         std::to_string(lines.size()) + "</span></summary><div class=\"info-body\">" + body + "</div></details>\n";
+  for (const std::string& line : block.lines) body += "<div class=\"line\">" + esc(text::trim(line)) + "</div>";
+  return "<details class=\"info\"><summary>" + std::string(info_emoji(block.kind)) + " " + esc(shown) +
+         "<span class=\"badge\">" + std::to_string(block.lines.size()) + "</span></summary><div class=\"info-body\">" +
+         body + "</div></details>\n";
 }
+
+}  // namespace internal
 
 std::string render_html(const std::vector<AppointmentRecord>& recs, const std::vector<Issue>& issues,
                         const std::vector<InfoBlock>& infos, const ShiftSchedule* shift, const DayStats* stats,
@@ -200,17 +181,14 @@ std::string render_html(const std::vector<AppointmentRecord>& recs, const std::v
   const Settings& st = settings ? *settings : S();
   const std::string period = period_text(recs);
 
+  // A clinic-defined level has no counter box of its own.
   int n_err = 0, n_warn = 0, n_note = 0;
   for (const Issue& i : issues) {
-    if (i.level == "エラー") ++n_err;
-    if (i.level == "警告") ++n_warn;
-    if (i.level == "注意") ++n_note;
+    if (i.level.kind() == Severity::Kind::kError) ++n_err;
+    if (i.level.kind() == Severity::Kind::kWarning) ++n_warn;
+    if (i.level.kind() == Severity::Kind::kNote) ++n_note;
   }
-
-  std::vector<const Issue*> sorted;
-  for (const Issue& i : issues) sorted.push_back(&i);
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const Issue* a, const Issue* b) { return _level_rank(a->level) < _level_rank(b->level); });
+  const std::vector<const Issue*> sorted = sorted_by_level(issues);
 
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -236,9 +214,7 @@ std::string render_html(const std::vector<AppointmentRecord>& recs, const std::v
 
   out += "<h2>📎 参考情報（正常な運用など）</h2>\n";
   for (const InfoBlock& b : infos) {
-    // The dashboard already shows the per-day free slots; isolated gaps stay.
-    bool free_slots = b.title.find("空き枠") != std::string::npos;
-    if (!free_slots || b.title.find("飛び地") != std::string::npos) out += _info_block(b.title, b.lines);
+    if (shown_among_infos(b.kind)) out += internal::_info_block(b);
   }
 
   std::string shift_name = esc(src_shift);

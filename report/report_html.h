@@ -3,7 +3,6 @@
 // as one self-contained HTML document.
 #pragma once
 
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,14 +12,6 @@
 #include "settings/sorune_settings.h"
 
 namespace sorune {
-
-// Category of a finding -> the emoji on its card (unknown categories get 🔔).
-const std::map<std::string, std::string>& CAT_EMOJI();
-
-// Sort rank of a level: エラー 0, 警告 1, 注意 2, any other text 9.
-int _level_rank(std::string_view level);
-// Card class of a level: err, warn, note (note for any other text).
-std::string _level_cls(std::string_view level);
 
 // The whole result page. Only the number of records and their 予約日 texts
 // are read from `recs`; `shift` null or empty means no schedule; `stats` null
@@ -32,7 +23,12 @@ std::string render_html(const std::vector<AppointmentRecord>& recs, const std::v
                         const DayStats* stats = nullptr, std::string_view src_yoyaku = "",
                         std::string_view src_shift = "", bool auto_run = false, const Settings* settings = nullptr);
 
-// The markup of one informational block, its dates shown as day labels.
-std::string _info_block(std::string_view title, const std::vector<std::string>& lines);
+namespace internal {
+
+// The markup of one informational block: its kind's pictogram and its title
+// with the dates shown as day labels.
+std::string _info_block(const InfoBlock& block);
+
+}  // namespace internal
 
 }  // namespace sorune

@@ -11,6 +11,8 @@
 
 namespace sorune {
 
+namespace settings {
+
 long long whole_number(const Json& v, const std::string& what) {
   if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
   if (v.is_number_integer()) return v.get<long long>();
@@ -27,6 +29,8 @@ long long whole_number(const Json& v, const std::string& what) {
   }
   throw ValueError("設定「" + what + "」は整数ではありません: " + v.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
+
+}  // namespace settings
 
 const Json& DEFAULTS() {
   static const Json defaults = [] {
@@ -90,7 +94,7 @@ TimePair pair_of(const Json& v, const std::string& what) {
 }
 
 int small_whole(const Json& v, const std::string& what) {
-  long long n = whole_number(v, what);
+  long long n = settings::whole_number(v, what);
   if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) {
     throw ValueError("設定「" + what + "」の値が大きすぎます");
   }
@@ -119,7 +123,7 @@ Settings::Settings(const Json& merged) {
   if (!hours.is_array()) throw ValueError("設定「open_hours」はリストではありません");
   for (const Json& p : hours) open_hours.push_back(pair_of(p, "open_hours"));
 
-  if (const Json* v = find(merged, "lunch_window"); v && truthy(*v)) lunch_window = pair_of(*v, "lunch_window");
+  if (const Json* v = find(merged, "lunch_window"); v && json::truthy(*v)) lunch_window = pair_of(*v, "lunch_window");
 
   slot_min = small_whole(require(merged, "slot_min"), "slot_min");
   // A slot of under one minute would make every slot walk endless.
@@ -180,6 +184,10 @@ std::string Settings::lunch_window_text() const {
   return lunch_window->first + "〜" + lunch_window->second;
 }
 
+namespace settings {
+
+namespace internal {
+
 Json load_merged(const std::string& path) {
   const std::string p = path.empty() ? SETTINGS_PATH() : path;
   Json merged = DEFAULTS();
@@ -202,11 +210,15 @@ Json load_merged(const std::string& path) {
   return merged;
 }
 
-Settings load(const std::string& path) { return Settings(load_merged(path)); }
+}  // namespace internal
+
+Settings load(const std::string& path) { return Settings(internal::load_merged(path)); }
+
+}  // namespace settings
 
 const Settings& S() {
-  static const Settings settings = load();
-  return settings;
+  static const Settings program_wide = settings::load();
+  return program_wide;
 }
 
 }  // namespace sorune

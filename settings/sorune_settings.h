@@ -12,10 +12,14 @@
 
 namespace sorune {
 
-// The whole-number conversion: numbers lose their fraction toward zero,
-// booleans give 1/0, a text must spell a signed whole decimal number.
-// Anything else throws ValueError naming `what`.
+namespace settings {
+
+// The whole-number conversion of a settings value: numbers lose their
+// fraction toward zero, booleans give 1/0, a text must spell a signed whole
+// decimal number. Anything else throws ValueError naming `what`.
 long long whole_number(const Json& value, const std::string& what);
+
+}  // namespace settings
 
 // The built-in defaults, in the order the initial settings file lists them.
 const Json& DEFAULTS();
@@ -63,13 +67,22 @@ class Settings {
   Json chair_balance;
 };
 
-// The merged map of the file at `path` (default SETTINGS_PATH()) over the
+namespace settings {
+
+// The settings of the file at `path` (default SETTINGS_PATH()) over the
 // defaults. Never fails for the file's content: an unreadable or malformed
 // file prints one line to standard output and the defaults apply in full.
+// Fails only when the merged values cannot be built into Settings.
+Settings load(const std::string& path = "");
+
+namespace internal {
+
+// The merged map that load() builds its Settings from.
 Json load_merged(const std::string& path = "");
 
-// load_merged() built into Settings; fails only when construction does.
-Settings load(const std::string& path = "");
+}  // namespace internal
+
+}  // namespace settings
 
 // The program-wide settings, loaded from the default path on first use.
 const Settings& S();

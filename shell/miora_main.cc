@@ -33,7 +33,7 @@ int run(const std::vector<std::string>& args) {
   if (args.size() >= 2) shift = read_input({"シフト表", args[1]}, [](const std::string& path) { return parse_shift(path); });
   const ShiftSchedule* sp = shift ? &*shift : nullptr;
   const PatrolResult result = patrol(recs, sp, &S());
-  std::cout << report(recs, result.issues, result.infos, sp) << "\n";
+  std::cout << check::report(recs, result.issues, result.infos, sp) << "\n";
   return kExitOk;
 }
 

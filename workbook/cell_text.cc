@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace sorune {
+namespace sorune::workbook {
 namespace {
 
 constexpr long long kMsPerDay = 86400000;
@@ -93,4 +93,4 @@ std::string serial_text(double serial, bool date1904) {
   return dt ? date_time_text(*dt) : "#VALUE!";
 }
 
-}  // namespace sorune
+}  // namespace sorune::workbook

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace sorune {
+namespace sorune::workbook {
 
 // A calendar date and clock time, to the millisecond.
 struct CellDateTime {
@@ -45,4 +45,4 @@ std::optional<CellDateTime> serial_date_time(double serial, bool date1904);
 // ("09:30"), any other a date-time; "#VALUE!" when it is no date.
 std::string serial_text(double serial, bool date1904);
 
-}  // namespace sorune
+}  // namespace sorune::workbook

@@ -230,11 +230,11 @@ struct Book {
   }
 
   std::string number(double v, unsigned xf) const {
-    if (!is_date(xf)) return number_text(v);
-    std::optional<CellDateTime> dt = serial_date_time(v, date1904);
+    if (!is_date(xf)) return workbook::number_text(v);
+    std::optional<workbook::CellDateTime> dt = workbook::serial_date_time(v, date1904);
     if (!dt) return "#VALUE!";
-    if (dt->year < 1905) return time_text(dt->hour, dt->minute);
-    return date_time_text(*dt);
+    if (dt->year < 1905) return workbook::time_text(dt->hour, dt->minute);
+    return workbook::date_time_text(*dt);
   }
 };
 

@@ -145,14 +145,14 @@ std::string number_cell_text(std::string_view raw, FormatKind kind, bool date190
   if (!v) return std::string(raw);  // not a number after all: keep what the file says
   switch (kind) {
     case FormatKind::DateTime:
-      return serial_text(*v, date1904);
+      return workbook::serial_text(*v, date1904);
     case FormatKind::Duration:
       if (!(std::fabs(*v) < 1e9)) return "#VALUE!";
-      return duration_text(std::llround(std::nearbyint(*v * 86400000.0)));
+      return workbook::duration_text(std::llround(std::nearbyint(*v * 86400000.0)));
     case FormatKind::Number:
       break;
   }
-  return number_text(*v);
+  return workbook::number_text(*v);
 }
 
 // A cell of type "d": an ISO 8601 date, date-time or time of day.
@@ -169,10 +169,10 @@ std::string iso_cell_text(std::string_view raw) {
   };
   if (s.size() >= 5 && s[2] == ':') {  // HH:MM[:SS]
     int h = num(0, 2), m = num(3, 2);
-    if (h >= 0 && h < 24 && m >= 0 && m < 60) return time_text(h, m);
+    if (h >= 0 && h < 24 && m >= 0 && m < 60) return workbook::time_text(h, m);
     return std::string(raw);
   }
-  CellDateTime dt;
+  workbook::CellDateTime dt;
   dt.year = num(0, 4);
   dt.month = s.size() > 4 && s[4] == '-' ? num(5, 2) : -1;
   dt.day = s.size() > 7 && s[7] == '-' ? num(8, 2) : -1;
@@ -183,7 +183,7 @@ std::string iso_cell_text(std::string_view raw) {
     dt.minute = s.size() > 13 && s[13] == ':' ? num(14, 2) : -1;
     if (dt.hour < 0 || dt.hour > 23 || dt.minute < 0 || dt.minute > 59) return std::string(raw);
   }
-  return date_time_text(dt);
+  return workbook::date_time_text(dt);
 }
 
 // Part names: relationship targets are relative to the folder of the part

@@ -14,7 +14,7 @@ namespace sorune {
 // Readable failure output for the result types.
 inline void PrintTo(const Issue& i, std::ostream* os) { *os << "[" << i.level << "][" << i.category << "] " << i.message; }
 inline void PrintTo(const InfoBlock& b, std::ostream* os) {
-  *os << "【" << b.title << "】";
+  *os << "(kind " << static_cast<int>(b.kind) << ")【" << b.title << "】";
   for (const auto& l : b.lines) *os << "\n" << l;
 }
 inline void PrintTo(const SlotStat& s, std::ostream* os) {
@@ -63,25 +63,25 @@ inline Settings settings_with(const Json& changes = Json::object()) {
   return Settings(m);
 }
 
-inline std::vector<Issue> issues_in(const PatrolResult& r, const std::string& category) {
+inline std::vector<Issue> issues_in(const PatrolResult& r, Category category) {
   std::vector<Issue> out;
   for (const Issue& i : r.issues)
     if (i.category == category) out.push_back(i);
   return out;
 }
 
-inline std::vector<std::string> messages_in(const PatrolResult& r, const std::string& category) {
+inline std::vector<std::string> messages_in(const PatrolResult& r, Category category) {
   std::vector<std::string> out;
   for (const Issue& i : r.issues)
     if (i.category == category) out.push_back(i.message);
   return out;
 }
 
-// The info blocks whose title holds `word`.
-inline std::vector<InfoBlock> blocks_with(const PatrolResult& r, const std::string& word) {
+// The info blocks of one kind.
+inline std::vector<InfoBlock> blocks_with(const PatrolResult& r, InfoKind kind) {
   std::vector<InfoBlock> out;
   for (const InfoBlock& b : r.infos)
-    if (b.title.find(word) != std::string::npos) out.push_back(b);
+    if (b.kind == kind) out.push_back(b);
   return out;
 }
 

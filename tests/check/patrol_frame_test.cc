@@ -30,7 +30,7 @@ Settings quiet(Json changes = Json::object()) {
   return Settings(m);
 }
 
-std::vector<Issue> of_category(const PatrolResult& r, const std::string& category) {
+std::vector<Issue> of_category(const PatrolResult& r, Category category) {
   std::vector<Issue> out;
   for (const auto& i : r.issues)
     if (i.category == category) out.push_back(i);
@@ -55,14 +55,14 @@ TEST(PatrolFrameTest, PerAppointmentMessagesExactly) {
   PatrolResult r = patrol({a, b}, nullptr, &s);
   const std::string d = "令和8.07.04(土)";
   std::vector<Issue> expected = {
-      {"警告", "担当者未設定", d + " 9:30～9:30 山田花子(1234) [DH1] スタッフが空欄です"},
-      {"警告", "処置未設定", d + " 9:30～9:30 山田花子(1234) [DH1] 処置名が空欄です"},
-      {"エラー", "時間異常", d + " 山田花子(1234): 9:30～9:30 終了が開始より前です"},
-      {"注意", "要注意患者", d + " 9:30～9:30 山田花子(1234): 要注意フラグあり"},
-      {"エラー", "日付読み取り不確か",
+      {Severity::warning(), Category::kStaffMissing, d + " 9:30～9:30 山田花子(1234) [DH1] スタッフが空欄です"},
+      {Severity::warning(), Category::kProcedureMissing, d + " 9:30～9:30 山田花子(1234) [DH1] 処置名が空欄です"},
+      {Severity::error(), Category::kTimeReversed, d + " 山田花子(1234): 9:30～9:30 終了が開始より前です"},
+      {Severity::note(), Category::kCautionPatient, d + " 9:30～9:30 山田花子(1234): 要注意フラグあり"},
+      {Severity::error(), Category::kDateDoubtful,
        d + " 9:30～ 山田花子(1234) の行から時刻が巻き戻っています。PDFの日付読み取りに失敗し別の日が合算されている可能性があります。"
            "この日の判定は参考にせず、開発者に連絡してください"},
-      {"警告", "診療時間外", d + " 17:00～18:00 山田花子(5678) [DH2] 診療時間(09:00～17:30)外の予約です"},
+      {Severity::warning(), Category::kOutsideHours, d + " 17:00～18:00 山田花子(5678) [DH2] 診療時間(09:00～17:30)外の予約です"},
   };
   EXPECT_EQ(r.issues, expected);
 }
@@ -73,7 +73,7 @@ TEST(PatrolFrameTest, OpeningHoursWithBreak) {
   PatrolResult r = patrol({rec(d, "12:30", "14:30", "DH1"), rec(d, "13:00", "14:00", "DH2"),
                            rec(d, "14:00", "18:00", "DH3"), rec(d, "9:00", "13:00", "DH4")},
                           nullptr, &s);
-  auto outside = of_category(r, "診療時間外");
+  auto outside = of_category(r, Category::kOutsideHours);
   ASSERT_EQ(outside.size(), 2u);
   EXPECT_EQ(outside[0].message, d + " 12:30～14:30 山田花子(1234) [DH1] 診療時間(09:00～13:00／14:00～18:00)外の予約です");
   EXPECT_NE(outside[1].message.find("[DH2]"), std::string::npos);
@@ -90,12 +90,12 @@ TEST(PatrolFrameTest, DaysInTextOrderAndSpecialSlots) {
   PatrolResult r = patrol({late, early, counseling}, nullptr, &s);
   std::vector<InfoBlock> special;  // the free-slot blocks of the slot walk come in between
   for (const auto& b : r.infos)
-    if (b.title.find("特殊枠") != std::string::npos) special.push_back(b);
+    if (b.kind == InfoKind::kSpecialSlots) special.push_back(b);
   ASSERT_EQ(special.size(), 2u);
-  EXPECT_EQ(special[0], (InfoBlock{"令和8.07.06 特殊枠", {"  10:00～10:30 [訪問] 山田花子(1234)  痛み"}}));
-  EXPECT_EQ(special[1], (InfoBlock{"令和8.07.07 特殊枠", {"  10:00～10:30 [訪問] 山田花子(1234) SC"}}));
+  EXPECT_EQ(special[0], (InfoBlock{InfoKind::kSpecialSlots, "令和8.07.06 特殊枠", {"  10:00～10:30 [訪問] 山田花子(1234)  痛み"}}));
+  EXPECT_EQ(special[1], (InfoBlock{InfoKind::kSpecialSlots, "令和8.07.07 特殊枠", {"  10:00～10:30 [訪問] 山田花子(1234) SC"}}));
   ASSERT_EQ(r.issues.size(), 1u);
-  EXPECT_EQ(r.issues[0].category, "処置未設定");
+  EXPECT_EQ(r.issues[0].category, Category::kProcedureMissing);
 }
 
 TEST(PatrolFrameTest, MonthMismatchBlockPerDay) {
@@ -107,12 +107,12 @@ TEST(PatrolFrameTest, MonthMismatchBlockPerDay) {
                            rec("令和8.08.03", "10:00", "10:30", "DH1"), rec("日付なし", "10:00", "10:30", "DH1")},
                           &shift, &s);
   std::vector<InfoBlock> expected = {
-      {"令和8.08.01 シフト表の対象月(2026-07)と予約の月が違うため出勤チェックをスキップ", {}},
-      {"令和8.08.03 シフト表の対象月(2026-07)と予約の月が違うため出勤チェックをスキップ", {}},
+      {InfoKind::kMonthMismatch, "令和8.08.01 シフト表の対象月(2026-07)と予約の月が違うため出勤チェックをスキップ", {}},
+      {InfoKind::kMonthMismatch, "令和8.08.03 シフト表の対象月(2026-07)と予約の月が違うため出勤チェックをスキップ", {}},
   };
   std::vector<InfoBlock> mismatch;
   for (const auto& b : r.infos)
-    if (b.title.find("シフト表の対象月") != std::string::npos) mismatch.push_back(b);
+    if (b.kind == InfoKind::kMonthMismatch) mismatch.push_back(b);
   EXPECT_EQ(mismatch, expected);
 
   // A by-date schedule, even an empty one, never gives the mismatch block.
@@ -120,7 +120,7 @@ TEST(PatrolFrameTest, MonthMismatchBlockPerDay) {
   by_date.by_date.emplace();
   by_date.by_date->emplace("2026-07-01", ShiftList{});
   PatrolResult r2 = patrol({rec("令和8.08.01", "10:00", "10:30", "DH1")}, &by_date, &s);
-  for (const auto& b : r2.infos) EXPECT_EQ(b.title.find("シフト表の対象月"), std::string::npos);
+  for (const auto& b : r2.infos) EXPECT_NE(b.kind, InfoKind::kMonthMismatch) << b.title;
 }
 
 TEST(PatrolFrameTest, MalformedTimeFailsTheWholeRun) {

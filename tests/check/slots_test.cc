@@ -48,7 +48,7 @@ TEST(SlotWalkTest, WithoutScheduleCapIsMaxTreatment) {
   PatrolResult r = patrol(day_of(D, {{"9:00", "9:15", "DH1", "1"}, {"9:00", "9:15", "Dr1", "2", "患者B"}}), nullptr, &s);
   ASSERT_EQ(r.stats.at(D).size(), 34u);  // 09:00 to 17:30 in 15-minute slots
   EXPECT_EQ(r.stats.at(D)[0], (SlotStat{540, 2, 9, {"DH2", "DH3", "DH4", "DH5", "DH6", "DH7", "Dr2"}, false}));
-  auto blocks = blocks_with(r, "空き枠（");
+  auto blocks = blocks_with(r, InfoKind::kFreeSlots);
   ASSERT_EQ(blocks.size(), 1u);
   EXPECT_EQ(blocks[0].title, D + " 空き枠（人手があるのに埋まっていない時間帯）");
   EXPECT_EQ(blocks[0].lines[0], "  09:00～09:15: 予約2件 (埋められる枠 9) 空きチェア: DH2, DH3, DH4, DH5, DH6, DH7, Dr2");
@@ -56,7 +56,7 @@ TEST(SlotWalkTest, WithoutScheduleCapIsMaxTreatment) {
             "  09:15～09:30: 予約0件 (埋められる枠 9) 空きチェア: DH1, DH2, DH3, DH4, DH5, DH6, DH7, Dr1, Dr2");
   // 11:30 to 14:15 are lunch slots: 12 of the 34 go to the lunch block.
   EXPECT_EQ(blocks[0].lines.size(), 22u);
-  auto lunch = blocks_with(r, "昼休み帯");
+  auto lunch = blocks_with(r, InfoKind::kLunchFreeSlots);
   ASSERT_EQ(lunch.size(), 1u);
   EXPECT_EQ(lunch[0].title, D + " 空き枠・昼休み帯11:30〜14:30（交代休憩のため参考扱い）");
   EXPECT_EQ(lunch[0].lines.size(), 12u);
@@ -73,7 +73,7 @@ TEST(SlotWalkTest, LunchSlotsStartInsideTheWindow) {
   Settings none = settings_with({{"lunch_window", nullptr}});
   PatrolResult r2 = patrol(day_of(D, {{"9:00", "9:15", "DH1"}}), nullptr, &none);
   for (const SlotStat& st : r2.stats.at(D)) EXPECT_FALSE(st.lunch);
-  EXPECT_TRUE(blocks_with(r2, "昼休み帯").empty());
+  EXPECT_TRUE(blocks_with(r2, InfoKind::kLunchFreeSlots).empty());
 }
 
 TEST(SlotWalkTest, LastSlotMayRunPastClosing) {
@@ -85,7 +85,7 @@ TEST(SlotWalkTest, LastSlotMayRunPastClosing) {
   EXPECT_EQ(stats[12].t, 13 * 60);
   EXPECT_EQ(stats.back().t, 17 * 60 + 15);
   EXPECT_EQ(stats.back().book, 1);
-  auto blocks = blocks_with(r, "空き枠（");
+  auto blocks = blocks_with(r, InfoKind::kFreeSlots);
   ASSERT_EQ(blocks.size(), 1u);
   EXPECT_EQ(blocks[0].lines.back(), "  17:15～17:30: 予約1件 (埋められる枠 9) 空きチェア: DH2, DH3, DH4, DH5, DH6, DH7, Dr1, Dr2");
 }
@@ -120,7 +120,7 @@ TEST(SlotWalkTest, CapacityFromStaffOnDuty) {
   for (const SlotStat& st : r.stats.at(D)) EXPECT_EQ(st.cap, 4) << st.t;
   // A full slot gives no free line but keeps book and cap.
   EXPECT_EQ(r.stats.at(D)[0].book, 5);
-  auto blocks = blocks_with(r, "空き枠（");
+  auto blocks = blocks_with(r, InfoKind::kFreeSlots);
   ASSERT_EQ(blocks.size(), 1u);
   EXPECT_EQ(blocks[0].lines[0], "  09:15～09:30: 予約0件 (埋められる枠 4) 空きチェア: DH1, DH2, DH3, DH4");
 }
@@ -134,7 +134,7 @@ TEST(SlotWalkTest, DutyEndingAtASlotBoundary) {
   // On duty until 12:00: counts for the 11:45 slot, not for the 12:00 one.
   EXPECT_EQ(slot_at(r, D, 705)->cap, 2);
   EXPECT_EQ(slot_at(r, D, 720)->cap, 1);
-  EXPECT_EQ(messages_in(r, "人手不足の時間帯"),
+  EXPECT_EQ(messages_in(r, Category::kUnderstaffed),
             std::vector<std::string>{D + " 予約数が出勤数を超えている時間帯:\n  11:45～12:00: DH予約2件/出勤1名\n"
                                          "  12:00～12:15: DH予約2件/出勤0名"});
 }
@@ -150,9 +150,9 @@ TEST(SlotWalkTest, UnderstaffedSlotsOutsideLunchOnly) {
   b.push_back({"10:00", "10:15", "Dr1", "8", "患者H", "院長"});
   b.push_back({"10:00", "10:15", "Dr2", "9", "患者I", "院長"});
   PatrolResult r = patrol(day_of(D, b), &shift, &s);
-  auto issues = testing::issues_in(r, "人手不足の時間帯");
+  auto issues = testing::issues_in(r, Category::kUnderstaffed);
   ASSERT_EQ(issues.size(), 1u);
-  EXPECT_EQ(issues[0].level, "警告");
+  EXPECT_EQ(issues[0].level, Severity::warning());
   EXPECT_EQ(issues[0].message, D + " 予約数が出勤数を超えている時間帯:\n  10:00～10:15: DH予約3件/出勤2名, Dr予約2件/出勤1名");
   EXPECT_EQ(slot_at(r, D, 720)->book, 3);
   EXPECT_TRUE(slot_at(r, D, 720)->lunch);
@@ -166,7 +166,7 @@ TEST(SlotWalkTest, OtherMonthOrNoDateMeansNoStaffing) {
   PatrolResult r = patrol(recs, &shift, &s);
   for (const auto& [date, stats] : r.stats)
     for (const SlotStat& st : stats) EXPECT_EQ(st.cap, 9) << date;
-  EXPECT_TRUE(messages_in(r, "人手不足の時間帯").empty());
+  EXPECT_TRUE(messages_in(r, Category::kUnderstaffed).empty());
 }
 
 TEST(IsolatedGapTest, Cases) {
@@ -178,7 +178,7 @@ TEST(IsolatedGapTest, Cases) {
   const std::vector<Case> cases = {
       {"a 30-minute gap",
        {{"9:00", "10:00", "DH1"}, {"10:30", "11:00", "DH1", "2"}, {"9:00", "9:30", "DH2", "3"}, {"9:40", "10:00", "DH2", "4"}},
-       {{D + " 飛び地の空き枠（前後が埋まっていて、短いため新しい予約が入りにくい枠・計40分）",
+       {{InfoKind::kIsolatedGaps, D + " 飛び地の空き枠（前後が埋まっていて、短いため新しい予約が入りにくい枠・計40分）",
          {"  DH1: 10:00～10:30（30分）", "  DH2: 09:30～09:40（10分）"}}}},
       {"31 minutes is no isolated gap", {{"9:00", "10:00", "DH1"}, {"10:31", "11:00", "DH1", "2"}}, {}},
       {"touching and overlapping bookings merge",
@@ -188,7 +188,7 @@ TEST(IsolatedGapTest, Cases) {
   Settings s = settings_with({{"isolated_gap", {{"enabled", true}, {"max_minutes", 30}}}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(blocks_with(patrol(day_of(D, c.bookings), nullptr, &s), "飛び地"), c.expected);
+    EXPECT_EQ(blocks_with(patrol(day_of(D, c.bookings), nullptr, &s), InfoKind::kIsolatedGaps), c.expected);
   }
 }
 
@@ -197,15 +197,15 @@ TEST(ChairBalanceTest, BusiestAgainstIdlestBookedChair) {
   PatrolResult r = patrol(day_of(D, {{"9:00", "14:00", "DH1"}, {"9:00", "10:00", "DH2", "2"}, {"10:00", "11:00", "DH2", "3"},
                                      {"9:00", "11:00", "Dr1", "4"}}),
                           nullptr, &s);
-  EXPECT_EQ(blocks_with(r, "チェア稼働"),
-            (std::vector<InfoBlock>{{D + " チェア稼働の偏り（DH1 300分 ⇔ DH2 120分・差180分）",
+  EXPECT_EQ(blocks_with(r, InfoKind::kChairBalance),
+            (std::vector<InfoBlock>{{InfoKind::kChairBalance, D + " チェア稼働の偏り（DH1 300分 ⇔ DH2 120分・差180分）",
                                      {"  DH1: 300分", "  DH2: 120分", "  Dr1: 120分"}}}));
   // Below the threshold, or with one booked chair, nothing.
   Settings strict = settings_with({{"chair_balance", {{"enabled", true}, {"max_diff_minutes", "181"}}}});
   EXPECT_TRUE(blocks_with(patrol(day_of(D, {{"9:00", "14:00", "DH1"}, {"9:00", "11:00", "DH2", "2"}}), nullptr, &strict),
-                          "チェア稼働")
+                          InfoKind::kChairBalance)
                   .empty());
-  EXPECT_TRUE(blocks_with(patrol(day_of(D, {{"9:00", "14:00", "DH1"}}), nullptr, &s), "チェア稼働").empty());
+  EXPECT_TRUE(blocks_with(patrol(day_of(D, {{"9:00", "14:00", "DH1"}}), nullptr, &s), InfoKind::kChairBalance).empty());
 }
 
 }  // namespace

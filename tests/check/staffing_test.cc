@@ -56,16 +56,16 @@ TEST(ClosedDayTest, CoveredDaysInBothScheduleForms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Settings s = settings_with({{"closed_day_booking", c.option}});
-    EXPECT_EQ(messages_in(patrol(day_of(c.date, five()), c.shift, &s), "休診日に予約"), c.expected);
+    EXPECT_EQ(messages_in(patrol(day_of(c.date, five()), c.shift, &s), Category::kClosedDayBooking), c.expected);
   }
 }
 
 TEST(ClosedDayTest, LevelTextCarriedThrough) {
   Settings s = settings_with({{"closed_day_booking", {{"enabled", true}, {"level", "要確認"}}}});
   ShiftSchedule month = month_schedule("2026-07", {6}, {{"田中", "DH", "9:00", "18:00"}});
-  auto issues = testing::issues_in(patrol(day_of("令和8.07.04", five()), &month, &s), "休診日に予約");
+  auto issues = testing::issues_in(patrol(day_of("令和8.07.04", five()), &month, &s), Category::kClosedDayBooking);
   ASSERT_EQ(issues.size(), 1u);
-  EXPECT_EQ(issues[0].level, "要確認");
+  EXPECT_EQ(issues[0].level, Severity::from_text("要確認"));
 }
 
 TEST(StaffOnShiftTest, Cases) {
@@ -107,8 +107,8 @@ TEST(StaffOnShiftTest, Cases) {
     SCOPED_TRACE(c.what);
     ShiftSchedule shift = month_schedule("2026-07", {6}, c.shift);
     PatrolResult r = patrol(day_of(D, {c.booking}), &shift, &s);
-    EXPECT_EQ(messages_in(r, "担当が休み"), c.off);
-    EXPECT_EQ(messages_in(r, "担当が勤務時間外"), c.outside);
+    EXPECT_EQ(messages_in(r, Category::kStaffOff), c.off);
+    EXPECT_EQ(messages_in(r, Category::kStaffOffHours), c.outside);
   }
 }
 
@@ -135,7 +135,7 @@ TEST(RequiredStaffTest, Cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.date);
     EXPECT_EQ(messages_in(patrol(day_of(c.date, {{"10:00", "10:30", "DH1", "1", "患者A", "院長"}}), &shift, &s),
-                          "必須スタッフ欠勤"),
+                          Category::kRequiredStaffAbsent),
               c.expected);
   }
 }
@@ -172,12 +172,13 @@ TEST(DateBasedChecksTest, DayWithoutReiwaDateSkipsThemAll) {
     SCOPED_TRACE(date);
     PatrolResult r = patrol(day_of(date, b), &shift, &s);
     for (const Issue& i : r.issues) ADD_FAILURE() << i.category << " " << i.message;
-    EXPECT_TRUE(blocks_with(r, "シフト表").empty());
+    EXPECT_TRUE(blocks_with(r, InfoKind::kMonthMismatch).empty());
     for (const SlotStat& st : r.stats.at(date)) EXPECT_EQ(st.cap, 9);
   }
   // The same day with its Reiwa date meets every one of those checks.
   PatrolResult dated = patrol(day_of("令和8.07.06", b), &shift, &s);
-  for (const std::string category : {"担当が休み", "担当が勤務時間外", "必須スタッフ欠勤", "処置と担当の不一致", "人手不足の時間帯"}) {
+  for (Category category : {Category::kStaffOff, Category::kStaffOffHours, Category::kRequiredStaffAbsent,
+                            Category::kTreatmentStaff, Category::kUnderstaffed}) {
     EXPECT_EQ(messages_in(dated, category).size(), 1u) << category;
   }
 }
@@ -191,9 +192,9 @@ TEST(DayRosterTest, MatchesLikeMatchStaff) {
       {{"空", "他", "9:00", "18:00"}, {"院長", "Dr", "9:00", "18:00"}},
   };
   Settings s = settings_with();
-  RunCache cache(s);
+  check::RunCache cache(s);
   for (const ShiftList& list : lists) {
-    DayRoster roster(list, alias, cache);
+    check::DayRoster roster(list, alias, cache);
     for (const std::string staff : {"院長代理", "T", "DH", "穂鷹", "ＴＣ", "院長 TC", "佐藤", "Dr佐藤", "", "　", "鈴木"}) {
       SCOPED_TRACE(staff);
       const ShiftEntry* want = match_staff(staff, list, &alias);

@@ -71,15 +71,15 @@ TEST(TreatmentMinutesTest, Cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Settings s = minutes_rules(c.rules, c.tolerance);
-    EXPECT_EQ(messages_in(patrol(day_of(D, {c.booking}), nullptr, &s), "処置時間の不一致"), c.expected);
+    EXPECT_EQ(messages_in(patrol(day_of(D, {c.booking}), nullptr, &s), Category::kTreatmentMinutes), c.expected);
   }
 }
 
 TEST(TreatmentMinutesTest, LevelFromSettingsAndMalformedMinutes) {
   Settings s = minutes_rules(Json::array({{{"keyword", "SC"}, {"minutes", 30}}}), 0, "確認");
-  auto issues = testing::issues_in(patrol(day_of(D, {{"10:00", "10:40", "DH1"}}), nullptr, &s), "処置時間の不一致");
+  auto issues = testing::issues_in(patrol(day_of(D, {{"10:00", "10:40", "DH1"}}), nullptr, &s), Category::kTreatmentMinutes);
   ASSERT_EQ(issues.size(), 1u);
-  EXPECT_EQ(issues[0].level, "確認");
+  EXPECT_EQ(issues[0].level, Severity::from_text("確認"));
 
   // A rule value that is no number fails the run once a booking meets it.
   Settings bad = minutes_rules(Json::array({{{"keyword", "SC"}, {"minutes", "三十"}}}));
@@ -140,8 +140,8 @@ TEST(TreatmentConstraintsTest, Cases) {
     rule["keyword"] = "抜歯";
     Settings s = constraint_rules(Json::array({rule}));
     PatrolResult r = patrol(day_of(D, {{"10:00", "10:30", c.chair, "1", "患者A", c.staff, "抜歯"}}), c.shift, &s);
-    EXPECT_EQ(messages_in(r, "処置とチェアの不一致"), c.chairs);
-    EXPECT_EQ(messages_in(r, "処置と担当の不一致"), c.persons);
+    EXPECT_EQ(messages_in(r, Category::kTreatmentChair), c.chairs);
+    EXPECT_EQ(messages_in(r, Category::kTreatmentStaff), c.persons);
   }
 }
 
@@ -154,9 +154,9 @@ TEST(TreatmentConstraintsTest, FirstRuleOnlyAndLevelCarried) {
   PatrolResult r = patrol(day_of(D, {{"10:00", "10:30", "カウンセリング1", "1", "患者A", "院長", "抜歯相談"},
                                      {"11:00", "11:30", "DH1", "2", "患者B", "院長", "抜歯"}}),
                           nullptr, &s);
-  auto issues = testing::issues_in(r, "処置とチェアの不一致");
+  auto issues = testing::issues_in(r, Category::kTreatmentChair);
   ASSERT_EQ(issues.size(), 1u);
-  EXPECT_EQ(issues[0], (Issue{"要確認", "処置とチェアの不一致",
+  EXPECT_EQ(issues[0], (Issue{Severity::from_text("要確認"), Category::kTreatmentChair,
                               D + " 11:00～11:30 患者B(2) 抜歯: [DH1] では行えません（行えるチェア: Dr1）"}));
 }
 

@@ -110,7 +110,7 @@ TEST(CsvParserTest, SniffDelim) {
        ';'},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(sniff_delim(c.text), c.want) << c.text;
+    EXPECT_EQ(_sniff_delim(c.text), c.want) << c.text;
   }
 }
 
@@ -130,7 +130,7 @@ TEST(CsvParserTest, CsvSpectrum) {
       text = crlf;
     }
     Json want = json::parse(files::read_all(dir + "/json/" + name + ".json"));
-    Rows rows = parse_csv(text, sniff_delim(text));
+    Rows rows = parse_csv(text, _sniff_delim(text));
     ASSERT_FALSE(rows.empty()) << name;
     Json got = Json::array();
     for (std::size_t r = 1; r < rows.size(); ++r) {

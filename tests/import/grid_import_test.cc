@@ -32,7 +32,7 @@ std::vector<std::string> briefs(const std::vector<AppointmentRecord>& recs) {
 TEST(GridInfoTest, SplitsInformationLines) {
   struct Case {
     const char* line;
-    GridInfo want;
+    internal::GridInfo want;
   };
   const Case cases[] = {
       {"山田 花子/ヤマダ ハナコ/45歳/根管治療/院長", {"山田 花子", "45", "根管治療", "院長"}},
@@ -58,14 +58,14 @@ TEST(GridInfoTest, SplitsInformationLines) {
       {" / / ", {"", "", "", ""}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(_grid_info(c.line), c.want) << c.line;
+    EXPECT_EQ(internal::_grid_info(c.line), c.want) << c.line;
   }
 }
 
 TEST(GridInfoTest, StaffLike) {
-  for (const char* yes : {"院長", "TC", "ｶｳﾝｾﾗｰ", "衛生士 田中"}) EXPECT_TRUE(_staff_like(yes)) << yes;
+  for (const char* yes : {"院長", "TC", "ｶｳﾝｾﾗｰ", "衛生士 田中"}) EXPECT_TRUE(internal::_staff_like(yes)) << yes;
   for (const char* no : {"", "DH2", "ＤＨ２", "鈴木(代)", "鈴木（代）", "ｶｳﾝｾﾗｰ鈴木"}) {
-    EXPECT_FALSE(_staff_like(no)) << no;
+    EXPECT_FALSE(internal::_staff_like(no)) << no;
   }
 }
 
@@ -163,7 +163,7 @@ TEST(GridRecordsTest, ConfigurationPlaysNoPartForGrids) {
   ImportConfig cfg = ImportConfig::from_json(
       Json::parse(R"({"columns": {"開始": "開始", "チェア": "チェア"}, "chair_map": {"Dr1": "X"}})"));
   const Rows rows = {{"時間", "Dr1", "Dr2"}, {"9:00", "9:00-9:30<1>\n田中/検診/院長", ""}};
-  auto recs = _rows_to_records(rows, cfg);
+  auto recs = internal::_rows_to_records(rows, cfg);
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(recs[0][Field::kChair], "Dr1");
 }

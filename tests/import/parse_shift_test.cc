@@ -35,23 +35,23 @@ TEST(ParseShiftHeader, RoleAndNameFromTheHeaderText) {
       {"DH ．", "DH", "DH ．"},          // nothing left after the prefix: as passed in
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(role_of(c.header), c.role) << c.header;
-    EXPECT_EQ(surname_of(c.header), c.name) << c.header;
+    EXPECT_EQ(internal::role_of(c.header), c.role) << c.header;
+    EXPECT_EQ(internal::surname_of(c.header), c.name) << c.header;
   }
 }
 
 TEST(ParseShiftMonth, FromTheFirst200CharactersOfThePage) {
-  EXPECT_EQ(_month_of("2026年7月 勤務予定表"), "2026-07");
-  EXPECT_EQ(_month_of("ほるたか歯科医院\n2026年 \n12月分 勤務予定表"), "2026-12");
-  EXPECT_EQ(_month_of("２０２６年７月"), "２０２６-07");  // the year as printed
-  EXPECT_EQ(_month_of("勤務予定表"), "");
-  EXPECT_EQ(_month_of("2026/7 勤務予定表"), "");
+  EXPECT_EQ(internal::_month_of("2026年7月 勤務予定表"), "2026-07");
+  EXPECT_EQ(internal::_month_of("ほるたか歯科医院\n2026年 \n12月分 勤務予定表"), "2026-12");
+  EXPECT_EQ(internal::_month_of("２０２６年７月"), "２０２６-07");  // the year as printed
+  EXPECT_EQ(internal::_month_of("勤務予定表"), "");
+  EXPECT_EQ(internal::_month_of("2026/7 勤務予定表"), "");
   // 194 characters before the heading: "2026年7" fits, "月" does not.
-  EXPECT_EQ(_month_of(std::string(194, 'x') + "2026年7月"), "");
-  EXPECT_EQ(_month_of(std::string(192, 'x') + "2026年7月"), "2026-07");
+  EXPECT_EQ(internal::_month_of(std::string(194, 'x') + "2026年7月"), "");
+  EXPECT_EQ(internal::_month_of(std::string(192, 'x') + "2026年7月"), "2026-07");
   std::string kanji;
   for (int i = 0; i < 192; ++i) kanji += "予";  // counted in characters, not bytes
-  EXPECT_EQ(_month_of(kanji + "2026年7月"), "2026-07");
+  EXPECT_EQ(internal::_month_of(kanji + "2026年7月"), "2026-07");
 }
 
 PdfTableRow cells(std::initializer_list<const char*> texts) {
@@ -62,7 +62,7 @@ PdfTableRow cells(std::initializer_list<const char*> texts) {
 
 ShiftSchedule from_tables(const std::vector<PdfTable>& tables) {
   ShiftSchedule s;
-  for (const PdfTable& t : tables) _add_table(t, s);
+  for (const PdfTable& t : tables) internal::_add_table(t, s);
   return s;
 }
 

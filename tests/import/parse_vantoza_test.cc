@@ -37,7 +37,7 @@ struct PageBuilder {
     page.glyphs.push_back(g);
     return *this;
   }
-  std::vector<ListRow> rows() const { return _page_rows(page, 1); }
+  std::vector<ListRow> rows() const { return internal::_page_rows(page, 1); }
 };
 
 // Rules of a heading band (60-76) and rows of 16 pt below it.

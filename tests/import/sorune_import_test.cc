@@ -61,7 +61,7 @@ TEST(HeaderOffsetTest, FindsTheHeaderRow) {
       {"no rows", {}, {"日付"}, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(_header_offset(c.rows, c.wanted), c.want) << c.what;
+    EXPECT_EQ(internal::_header_offset(c.rows, c.wanted), c.want) << c.what;
   }
 }
 
@@ -84,7 +84,7 @@ TEST(RowsToRecordsTest, MapsEveryField) {
       {"2026/7/8", ""},
       {"2026/7/8", "\u3000"},
   };
-  EXPECT_EQ(lines(_rows_to_records(rows, config)),
+  EXPECT_EQ(lines(internal::_rows_to_records(rows, config)),
             (std::vector<std::string>{
                 "令和8.07.06|09:00|10:30|初診|0012|山田 花子|男|45|院長|Dr1|抜歯|痛い|メモ|要",
                 "令和8.07.07|09:30|||||F|４５||u1||||",
@@ -99,22 +99,22 @@ TEST(RowsToRecordsTest, HeaderTextsAreExact) {
   // short to reach it has no value there.
   const ImportConfig config = cfg(R"({"columns": {"開始": "開始", "氏名": "氏名"}})");
   const Rows dup = {{"氏名", "開始", "氏名"}, {"左", "9:00", "右"}, {"左", "9:30"}};
-  EXPECT_EQ(lines(_rows_to_records(dup, config)),
+  EXPECT_EQ(lines(internal::_rows_to_records(dup, config)),
             (std::vector<std::string>{"|09:00||||右||||||||", "|09:30||||||||||||"}));
 
   // Spaces around a header cell: the row is found as the header, but the
   // column is found only under its exact text.
   const Rows spaced = {{"予約一覧"}, {" 開始", "氏名 "}, {"9:00", "山田"}};
-  EXPECT_EQ(_header_offset(spaced, {"開始", "氏名"}), 1u);
-  EXPECT_TRUE(_rows_to_records(spaced, config).empty());
-  EXPECT_EQ(lines(_rows_to_records(spaced, cfg(R"({"columns": {"開始": " 開始", "氏名": "氏名 "}})"))),
+  EXPECT_EQ(internal::_header_offset(spaced, {"開始", "氏名"}), 1u);
+  EXPECT_TRUE(internal::_rows_to_records(spaced, config).empty());
+  EXPECT_EQ(lines(internal::_rows_to_records(spaced, cfg(R"({"columns": {"開始": " 開始", "氏名": "氏名 "}})"))),
             (std::vector<std::string>{"|09:00||||山田||||||||"}));
 
   // No configured header in the first rows: row 0 is the header, no field
   // is found, and every row lacks a start.
   const Rows headless = {{"9:00", "山田"}, {"9:30", "佐藤"}};
-  EXPECT_TRUE(_rows_to_records(headless, config).empty());
-  EXPECT_TRUE(_rows_to_records({}, config).empty());
+  EXPECT_TRUE(internal::_rows_to_records(headless, config).empty());
+  EXPECT_TRUE(internal::_rows_to_records({}, config).empty());
 }
 
 TEST(RowsToRecordsTest, SkipStatusIsContainment) {
@@ -135,7 +135,7 @@ TEST(RowsToRecordsTest, SkipStatusIsContainment) {
   };
   for (const Case& c : cases) {
     const Rows rows = {{"開始", "区分", "状態"}, {"9:00", c.category, c.status}};
-    auto recs = _rows_to_records(rows, config);
+    auto recs = internal::_rows_to_records(rows, config);
     ASSERT_EQ(recs.size(), c.kept ? 1u : 0u) << c.category << "/" << c.status;
     if (c.kept) {
       EXPECT_EQ(recs[0][Field::kCategory], c.category);
@@ -143,7 +143,7 @@ TEST(RowsToRecordsTest, SkipStatusIsContainment) {
   }
   // A single text stands for a list of one.
   const ImportConfig single = cfg(R"({"columns": {"開始": "開始", "状態": "状態"}, "skip_status": "無断"})");
-  EXPECT_TRUE(_rows_to_records({{"開始", "状態"}, {"9:00", "無断キャンセル"}}, single).empty());
+  EXPECT_TRUE(internal::_rows_to_records({{"開始", "状態"}, {"9:00", "無断キャンセル"}}, single).empty());
 }
 
 TEST(RowsToRecordsTest, TimeRangeColumn) {
@@ -165,12 +165,12 @@ TEST(RowsToRecordsTest, TimeRangeColumn) {
   for (const Case& c : cases) {
     // The start and end columns are not consulted once a range is configured.
     const Rows rows = {{"時間", "開始", "終了"}, {c.range, "11:00", "12:00"}};
-    auto recs = _rows_to_records(rows, config);
+    auto recs = internal::_rows_to_records(rows, config);
     ASSERT_EQ(recs.size(), 1u) << c.range;
     EXPECT_EQ(recs[0][Field::kStart], c.start) << c.range;
     EXPECT_EQ(recs[0][Field::kEnd], c.end) << c.range;
   }
-  EXPECT_TRUE(_rows_to_records({{"時間", "開始"}, {"", "11:00"}}, config).empty());
+  EXPECT_TRUE(internal::_rows_to_records({{"時間", "開始"}, {"", "11:00"}}, config).empty());
 }
 
 TEST(ReadCsvTest, Encodings) {

@@ -23,11 +23,11 @@ TEST(NotationTest, ClockTimes) {
   for (const char* bad : {"9時00分", "", "9", "9:00:00", "a:00", ":30"}) {
     EXPECT_THROW(to_min(bad), ValueError) << bad;
   }
-  EXPECT_EQ(fmt(0), "00:00");
-  EXPECT_EQ(fmt(545), "09:05");
-  EXPECT_EQ(fmt(1440), "24:00");
-  EXPECT_EQ(fmt(1500), "25:00");
-  EXPECT_EQ(fmt(-1), "-1:59");
+  EXPECT_EQ(notation::fmt(0), "00:00");
+  EXPECT_EQ(notation::fmt(545), "09:05");
+  EXPECT_EQ(notation::fmt(1440), "24:00");
+  EXPECT_EQ(notation::fmt(1500), "25:00");
+  EXPECT_EQ(notation::fmt(-1), "-1:59");
 }
 
 TEST(NotationTest, OverlapExcludesTouching) {

@@ -179,7 +179,7 @@ TEST(TableFinderTest, TablesOfAGeneratedPdf) {
           {cell(""), cell("B")},
       },
   };
-  EXPECT_EQ(find_tables(pages[0]), expected);
+  EXPECT_EQ(find_tables(pages[0].edges, pages[0].glyphs), expected);
   EXPECT_EQ(pages[0].text().substr(0, std::string("2026年7月 勤務予定表").size()), "2026年7月 勤務予定表");
 }
 
@@ -252,7 +252,7 @@ TEST(PdfCorpusTest, TablesAgreeWithTheReference) {
       SCOPED_TRACE("page " + std::to_string(i + 1));
       const int number = static_cast<int>(i) + 1;
       const Json want = expected.count(number) ? comparable(expected[number]) : Json::array();
-      const Json got = comparable(find_tables(pages[i]));
+      const Json got = comparable(find_tables(pages[i].edges, pages[i].glyphs));
       ASSERT_EQ(got.size(), want.size()) << "number of tables";
       for (std::size_t t = 0; t < want.size(); ++t) {
         ASSERT_EQ(got[t].size(), want[t].size()) << "rows of table " << t;
@@ -283,7 +283,7 @@ TEST(PdfCorpusTest, EmptyLockedAndBlankFilesGiveClearAnswers) {
   const std::vector<PdfPage> pages = read_pdf_pages(corpus_dir() + "/issue-297-example.pdf");
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0].text(), "");
-  EXPECT_TRUE(find_tables(pages[0]).empty());
+  EXPECT_TRUE(find_tables(pages[0].edges, pages[0].glyphs).empty());
 }
 
 }  // namespace

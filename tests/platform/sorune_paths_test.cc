@@ -23,7 +23,7 @@ using test_util::ScopedEnv;
 using test_util::TempDir;
 
 // A file system in which exactly the listed folders exist.
-IsDir folders(std::set<std::string> existing) {
+internal::IsDir folders(std::set<std::string> existing) {
   return [existing](const std::string& p) { return existing.count(p) > 0; };
 }
 
@@ -57,7 +57,7 @@ TEST(DesktopRules, WindowsOrder) {
       {"nothing exists: the home folder", "/gone", {}, home},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(choose_desktop(true, home, c.shell_answer, folders(c.existing)), c.want) << c.what;
+    EXPECT_EQ(internal::choose_desktop(true, home, c.shell_answer, folders(c.existing)), c.want) << c.what;
   }
 }
 
@@ -66,12 +66,12 @@ TEST(DesktopRules, OtherPlatformsOrder) {
   const std::string en = under(home, {"Desktop"});
   const std::string jp = under(home, {"デスクトップ"});
   const std::string od_jp = under(home, {"OneDrive", "デスクトップ"});
-  EXPECT_EQ(choose_desktop(false, home, "", folders({en, jp})), en);
-  EXPECT_EQ(choose_desktop(false, home, "", folders({jp})), jp);
+  EXPECT_EQ(internal::choose_desktop(false, home, "", folders({en, jp})), en);
+  EXPECT_EQ(internal::choose_desktop(false, home, "", folders({jp})), jp);
   // The OneDrive folders are a Windows rule only.
-  EXPECT_EQ(choose_desktop(false, home, "", folders({od_jp})), home);
-  EXPECT_EQ(choose_desktop(false, home, "", folders({})), home);
-  EXPECT_EQ(desktop_candidates(false, home), (std::vector<std::string>{en, jp}));
+  EXPECT_EQ(internal::choose_desktop(false, home, "", folders({od_jp})), home);
+  EXPECT_EQ(internal::choose_desktop(false, home, "", folders({})), home);
+  EXPECT_EQ(internal::desktop_candidates(false, home), (std::vector<std::string>{en, jp}));
 }
 
 TEST(BundleRules, ExecutableFolderThenEnvironmentThenSourceTree) {
@@ -80,13 +80,13 @@ TEST(BundleRules, ExecutableFolderThenEnvironmentThenSourceTree) {
   const std::string src = "/src/sorune/resources";
   const std::string mascots = files::join(exe, "ソルネちゃん");
   const std::string configs = files::join(exe, "取り込み設定");
-  EXPECT_EQ(choose_bundle_dir(exe, env, src, folders({mascots, src})), exe);
-  EXPECT_EQ(choose_bundle_dir(exe, env, src, folders({configs, src})), exe);
-  EXPECT_EQ(choose_bundle_dir(exe, env, src, folders({exe, src})), env);
-  EXPECT_EQ(choose_bundle_dir(exe, "", src, folders({exe, src})), src);
+  EXPECT_EQ(internal::choose_bundle_dir(exe, env, src, folders({mascots, src})), exe);
+  EXPECT_EQ(internal::choose_bundle_dir(exe, env, src, folders({configs, src})), exe);
+  EXPECT_EQ(internal::choose_bundle_dir(exe, env, src, folders({exe, src})), env);
+  EXPECT_EQ(internal::choose_bundle_dir(exe, "", src, folders({exe, src})), src);
   // A program moved away from its build machine: its own folder.
-  EXPECT_EQ(choose_bundle_dir(exe, "", src, folders({exe})), exe);
-  EXPECT_EQ(choose_bundle_dir("", "", src, folders({src})), src);
+  EXPECT_EQ(internal::choose_bundle_dir(exe, "", src, folders({exe})), exe);
+  EXPECT_EQ(internal::choose_bundle_dir("", "", src, folders({src})), src);
 }
 
 TEST(OpenCommand, PathIsOneArgumentAndNeverAnOption) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "check/patrol.h"
 #include "report/page_helpers.h"
 #include "tests/report/html_probe.h"
 
@@ -56,34 +57,34 @@ std::vector<DayCard> cards_of(const std::string& html) {
 TEST(DashboardTest, DaySummaryCapsOverbookingAndSplitsLunch) {
   std::vector<SlotStat> slots = {slot(540, 8, 8), slot(555, 5, 8), slot(570, 10, 8), slot(690, 3, 6, true),
                                  slot(705, 9, 6, true)};
-  EXPECT_EQ(_day_summary(slots), (DaySummary{24, 21, 12, 9}));
-  EXPECT_EQ(_day_summary({}), (DaySummary{0, 0, 0, 0}));
+  EXPECT_EQ(internal::_day_summary(slots), (internal::DaySummary{24, 21, 12, 9}));
+  EXPECT_EQ(internal::_day_summary({}), (internal::DaySummary{0, 0, 0, 0}));
 }
 
 TEST(DashboardTest, FillClassBoundaries) {
   const std::pair<double, std::string> cases[] = {
       {100, "good"}, {90, "good"}, {89.999, "mid"}, {75, "mid"}, {74.99, "bad"}, {0, "bad"}};
-  for (const auto& [pct, cls] : cases) EXPECT_EQ(_fill_cls(pct), cls) << pct;
+  for (const auto& [pct, cls] : cases) EXPECT_EQ(internal::_fill_cls(pct), cls) << pct;
 }
 
 TEST(DashboardTest, SlotRowDotsCountAndBookableChairs) {
-  EXPECT_EQ(_slot_row(slot(555, 5, 8, false, {"DH2", "DH3", "DH4"})),
+  EXPECT_EQ(internal::_slot_row(slot(555, 5, 8, false, {"DH2", "DH3", "DH4"}), 15),
             "<div class=\"slot\"><span class=\"time\">09:15〜09:30</span><span class=\"dots\">"
                 "<span class=\"dot on\">●</span><span class=\"dot on\">●</span><span class=\"dot on\">●</span>"
                 "<span class=\"dot on\">●</span><span class=\"dot on\">●</span><span class=\"dot off\">●</span>"
                 "<span class=\"dot off\">●</span><span class=\"dot off\">●</span></span><span class=\"cnt\">5/8</span>"
                 "<span class=\"free\">空き: DH2, DH3, DH4</span></div>\n");
   // Four chairs physically free but two bookable: only the first two are offered.
-  std::string row = _slot_row(slot(600, 2, 4, false, {"DH4", "DH5", "Dr1", "Dr2"}));
+  std::string row = internal::_slot_row(slot(600, 2, 4, false, {"DH4", "DH5", "Dr1", "Dr2"}), 15);
   EXPECT_EQ(inner(row, "<span class=\"free\">"), "空き: DH4, DH5");
   // Over capacity: all dots booked, none free, no chair list.
-  row = _slot_row(slot(600, 10, 8));
+  row = internal::_slot_row(slot(600, 10, 8), 15);
   EXPECT_EQ(count(row, "dot on"), 8u);
   EXPECT_EQ(count(row, "dot off"), 0u);
   EXPECT_EQ(inner(row, "<span class=\"cnt\">"), "10/8");
   EXPECT_FALSE(has(row, "class=\"free\""));
   // Chair names are data: escaped.
-  EXPECT_EQ(inner(_slot_row(slot(600, 0, 1, false, {"<DH&1>"})), "<span class=\"free\">"), "空き: &lt;DH&amp;1&gt;");
+  EXPECT_EQ(inner(internal::_slot_row(slot(600, 0, 1, false, {"<DH&1>"}), 15), "<span class=\"free\">"), "空き: &lt;DH&amp;1&gt;");
 }
 
 TEST(DashboardTest, DayCardFiguresAndRows) {
@@ -181,6 +182,46 @@ TEST(DashboardTest, NoCapacityAtAllIsAFullPeriod) {
   EXPECT_TRUE(has(html, party));
   // A key that is no Reiwa date shows its own text, escaped.
   EXPECT_TRUE(has(html, "<span class=\"d-date\">不明な日&lt;1&gt;</span>"));
+}
+
+// The engine cuts the day by the settings' slot length; the dashboard's slot
+// rows and hour figures follow it, so one booked hour reads 1時間 whatever
+// the length. Opening 09:00-17:30 with lunch 11:30-14:30 and 9 chairs
+// without a schedule: 5.5 hours of 9 chairs outside lunch, 3 hours inside.
+TEST(DashboardTest, FollowsTheSlotLengthOfTheSettings) {
+  struct Case {
+    int slot_min;
+    std::string first_row, last_row;
+    std::size_t gap_rows, lunch_rows;
+  };
+  const Case cases[] = {
+      {15, "09:00〜09:15", "17:15〜17:30", 22, 12},
+      {10, "09:00〜09:10", "17:20〜17:30", 33, 18},
+      {30, "09:00〜09:30", "17:00〜17:30", 11, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot_min);
+    Json m = DEFAULTS();
+    m["slot_min"] = c.slot_min;
+    const Settings s(m);
+    AppointmentRecord r;
+    r[Field::kDate] = "令和8.07.06";
+    r[Field::kStart] = "9:00";
+    r[Field::kEnd] = "10:00";
+    r[Field::kChair] = "DH1";
+    const PatrolResult run = patrol({r}, nullptr, &s);
+    const std::string html = _dashboard(&run.stats, &s);
+
+    EXPECT_EQ(inner_all(inner(html, "<div class=\"fill-detail\">"), "<b>"),
+              (std::vector<std::string>{"1時間", "48.5時間"}));
+    EXPECT_EQ(inner(html, "<span class=\"d-empty\">"), "空き 48.5時間");
+    EXPECT_EQ(inner(html, "<span class=\"lunch-note\">"), "空き 27時間");
+    EXPECT_EQ(inner(html, "<div class=\"worst\">"), "🚩 空きが多い日: <b>7/6（月）</b> 48.5時間（2%）");
+    const std::vector<std::string> times = inner_all(html, "<span class=\"time\">");
+    ASSERT_EQ(times.size(), c.gap_rows + c.lunch_rows);
+    EXPECT_EQ(times.front(), c.first_row);
+    EXPECT_EQ(times[c.gap_rows - 1], c.last_row);
+  }
 }
 
 TEST(DashboardTest, NoStatisticsNoSection) {

@@ -64,28 +64,36 @@ TEST(NumberFormatTest, ClockTimesAndHours) {
   const std::pair<int, std::string> times[] = {{0, "00:00"}, {540, "09:00"}, {615, "10:15"}, {1005, "16:45"}, {1500, "25:00"}};
   for (const auto& [mins, text] : times) EXPECT_EQ(fmt_min(mins), text);
 
-  // printf %g: six significant digits, no trailing zeros or point.
-  const std::pair<long long, std::string> hours[] = {{0, "0時間"},     {1, "0.25時間"},  {2, "0.5時間"},
-                                                     {3, "0.75時間"},  {4, "1時間"},     {36, "9時間"},
-                                                     {37, "9.25時間"}, {400000, "100000時間"}, {4000000, "1e+06時間"}};
-  for (const auto& [units, text] : hours) EXPECT_EQ(hours_txt(units), text);
+  // Units of the slot length, in printf %g: six significant digits, no
+  // trailing zeros or point.
+  struct Hours {
+    long long units;
+    int slot_min;
+    std::string text;
+  };
+  const Hours hours[] = {{0, 15, "0時間"},       {1, 15, "0.25時間"},      {2, 15, "0.5時間"},
+                         {3, 15, "0.75時間"},    {4, 15, "1時間"},         {36, 15, "9時間"},
+                         {37, 15, "9.25時間"},   {400000, 15, "100000時間"}, {4000000, 15, "1e+06時間"},
+                         {3, 10, "0.5時間"},     {1, 10, "0.166667時間"},  {3, 30, "1.5時間"},
+                         {37, 30, "18.5時間"},   {0, 30, "0時間"}};
+  for (const Hours& h : hours) EXPECT_EQ(hours_txt(h.units, h.slot_min), h.text) << h.units << " x " << h.slot_min;
 }
 
 TEST(SoruneImgTest, EmbedsThePictureAsJpegDataUri) {
   test_util::TempDir dir;
   files::write_all(dir.sub("ソルネちゃん（怒りバージョン）.jpg"), "foobar");
-  EXPECT_EQ(sorune_img_from(dir.str(), "angry"),
+  EXPECT_EQ(internal::sorune_img_from(dir.str(), "angry"),
             "<img class=\"sorune\" src=\"data:image/jpeg;base64,Zm9vYmFy\" alt=\"ソルネちゃん\">");
-  EXPECT_EQ(sorune_img_from(dir.str(), "angry", "sorune sorune-fill"),
+  EXPECT_EQ(internal::sorune_img_from(dir.str(), "angry", "sorune sorune-fill"),
             "<img class=\"sorune sorune-fill\" src=\"data:image/jpeg;base64,Zm9vYmFy\" alt=\"ソルネちゃん\">");
 }
 
 TEST(SoruneImgTest, UnknownKindOrMissingPictureGivesNothing) {
   test_util::TempDir dir;
   files::write_all(dir.sub("ソルネちゃん（怒りバージョン）.jpg"), "x");
-  EXPECT_EQ(sorune_img_from(dir.str(), "grumpy"), "");
-  EXPECT_EQ(sorune_img_from(dir.str(), "sad"), "");
-  EXPECT_EQ(sorune_img_from(dir.sub("nowhere"), "angry"), "");
+  EXPECT_EQ(internal::sorune_img_from(dir.str(), "grumpy"), "");
+  EXPECT_EQ(internal::sorune_img_from(dir.str(), "sad"), "");
+  EXPECT_EQ(internal::sorune_img_from(dir.sub("nowhere"), "angry"), "");
 }
 
 // The table's names must be the names the pictures ship under, or pages
@@ -101,9 +109,9 @@ TEST(SoruneImgTest, EveryKindHasItsShippedPicture) {
 }
 
 TEST(PageFileTest, ByteOrderMarkAndPlatformLineEnds) {
-  EXPECT_EQ(page_bytes("<p>\nx</p>\n", false), "\xEF\xBB\xBF<p>\nx</p>\n");
-  EXPECT_EQ(page_bytes("<p>\nx\r\n</p>", true), "\xEF\xBB\xBF<p>\r\nx\r\n</p>");
-  EXPECT_EQ(page_bytes("", true), "\xEF\xBB\xBF");
+  EXPECT_EQ(internal::page_bytes("<p>\nx</p>\n", false), "\xEF\xBB\xBF<p>\nx</p>\n");
+  EXPECT_EQ(internal::page_bytes("<p>\nx\r\n</p>", true), "\xEF\xBB\xBF<p>\r\nx\r\n</p>");
+  EXPECT_EQ(internal::page_bytes("", true), "\xEF\xBB\xBF");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "check/text_report.h"
 #include "common/text.h"
 #include "report/dashboard.h"
 #include "report/page_helpers.h"
@@ -31,13 +32,13 @@ Settings clinic(const std::string& name = "ほるたか歯科医院") {
 // Findings of every level in engine order, hostile text included.
 std::vector<Issue> mixed_issues() {
   return {
-      {"注意", "要注意患者", "令和8.07.01 9:00～9:30 <script>alert('x')</script>(1): 要注意フラグあり"},
-      {"要相談", "担当者ダブルブッキング", "令和8.07.01 田中 & 佐藤 \"重複\""},
-      {"警告", "人手不足の時間帯", "令和8.07.04 DH が足りません\n  10:00～10:15 DH 1人\n  10:15～10:30 DH 1人"},
-      {"エラー", "チェア相乗り", "令和8.07.04 [DH1] 山田(1) と 佐藤(2)"},
-      {"警告", "新しいカテゴリ", "日付で始まらない <b>メッセージ</b>"},
-      {"エラー", "時間異常", "令和8.07.31 山田(1): 10:00～9:30 終了が開始より前です"},
-      {"注意", "要注意患者", "令和8.07.31 9:00～9:30 鈴木(3): 要注意フラグあり"},
+      {Severity::note(), Category::kCautionPatient, "令和8.07.01 9:00～9:30 <script>alert('x')</script>(1): 要注意フラグあり"},
+      {Severity::from_text("要相談"), Category::kStaffDoubleBooking, "令和8.07.01 田中 & 佐藤 \"重複\""},
+      {Severity::warning(), Category::kUnderstaffed, "令和8.07.04 DH が足りません\n  10:00～10:15 DH 1人\n  10:15～10:30 DH 1人"},
+      {Severity::error(), Category::kChairSharing, "令和8.07.04 [DH1] 山田(1) と 佐藤(2)"},
+      {Severity::warning(), Category::kOutsideHours, "日付で始まらない <b>メッセージ</b>"},
+      {Severity::error(), Category::kTimeReversed, "令和8.07.31 山田(1): 10:00～9:30 終了が開始より前です"},
+      {Severity::note(), Category::kCautionPatient, "令和8.07.31 9:00～9:30 鈴木(3): 要注意フラグあり"},
   };
 }
 
@@ -69,7 +70,7 @@ TEST(RenderHtmlTest, CardsSortedStablyByLevelWithBadgesAndEscapedText) {
       {"err", "⏰", "時間異常", "7/31（金）", "エラー", "山田(1): 10:00～9:30 終了が開始より前です"},
       {"warn", "🆘", "人手不足の時間帯", "7/4（土）", "警告",
        "DH が足りません<br>  10:00～10:15 DH 1人<br>  10:15～10:30 DH 1人"},
-      {"warn", "🔔", "新しいカテゴリ", "", "警告", "日付で始まらない &lt;b&gt;メッセージ&lt;/b&gt;"},
+      {"warn", "🌙", "診療時間外", "", "警告", "日付で始まらない &lt;b&gt;メッセージ&lt;/b&gt;"},
       {"note", "⚠️", "要注意患者", "7/1（水）", "注意",
        "9:00～9:30 &lt;script&gt;alert(&#x27;x&#x27;)&lt;/script&gt;(1): 要注意フラグあり"},
       {"note", "⚠️", "要注意患者", "7/31（金）", "注意", "9:00～9:30 鈴木(3): 要注意フラグあり"},
@@ -83,6 +84,19 @@ TEST(RenderHtmlTest, CardsSortedStablyByLevelWithBadgesAndEscapedText) {
   EXPECT_EQ(probe::count(html, "<span class=\"date\">"), 6u);
   EXPECT_FALSE(has(html, "<script"));
   EXPECT_FALSE(has(html, "<b>メッセージ"));
+}
+
+TEST(RenderHtmlTest, CardsInTheOrderOfTheTextReport) {
+  Settings s = clinic();
+  std::vector<std::string> cards;
+  for (const Card& c : cards_of(render_html({}, mixed_issues(), {}, nullptr, nullptr, "", "", false, &s))) {
+    cards.push_back("[" + c.level + "][" + c.cat + "]");
+  }
+  std::vector<std::string> lines;
+  std::string text = check::report({}, mixed_issues(), {}, nullptr);
+  for (const text::Match& m : text::Regex("(?m)^  (\\[[^\\]]*\\]\\[[^\\]]*\\])").find_all(text)) lines.push_back(m.str(1));
+  ASSERT_EQ(lines.size(), 7u) << text;
+  EXPECT_EQ(cards, lines);
 }
 
 TEST(RenderHtmlTest, CountersLeaveOtherLevelsOut) {
@@ -105,13 +119,20 @@ TEST(RenderHtmlTest, BannerFollowsTheCounts) {
   };
   const Case cases[] = {
       {{}, "perfect", "🎉 予約ミスなし！", "あとは空き枠チェック。下のダッシュボードへ！🦷✨"},
-      {{{"警告", "処置未設定", "令和8.07.04 a"}, {"注意", "要注意患者", "令和8.07.04 b"}, {"警告", "処置未設定", "令和8.07.04 c"}},
+      {{{Severity::warning(), Category::kProcedureMissing, "令和8.07.04 a"},
+        {Severity::note(), Category::kCautionPatient, "令和8.07.04 b"},
+        {Severity::warning(), Category::kProcedureMissing, "令和8.07.04 c"}},
        "good", "😊 エラーはゼロ！", "確認しておきたい項目が 3 件あります。"},
-      {{{"警告", "処置未設定", "令和8.07.04 a"}, {"エラー", "時間異常", "令和8.07.04 b"}, {"警告", "処置未設定", "令和8.07.04 c"}},
+      {{{Severity::warning(), Category::kProcedureMissing, "令和8.07.04 a"},
+        {Severity::error(), Category::kTimeReversed, "令和8.07.04 b"},
+        {Severity::warning(), Category::kProcedureMissing, "令和8.07.04 c"}},
        "alert", "🔍 発見！ 1 件", "修正が必要な予約がありそうです。カードをチェック！"},
       // A level from the settings outside the three has no counter box, but a
       // run with such a finding is not called mistake-free.
-      {{{"要相談", "処置と担当の不一致", "令和8.07.04 d"}}, "good", "😊 エラーはゼロ！", "確認しておきたい項目が 1 件あります。"},
+      {{{Severity::from_text("要相談"), Category::kTreatmentStaff, "令和8.07.04 d"}},
+       "good",
+       "😊 エラーはゼロ！",
+       "確認しておきたい項目が 1 件あります。"},
   };
   const std::map<std::string, std::string> picture = {{"perfect", "perfect"}, {"good", "normal"}, {"alert", "alert"}};
   for (const Case& c : cases) {
@@ -174,14 +195,18 @@ TEST(RenderHtmlTest, PeriodChipsAndFooter) {
 
 TEST(RenderHtmlTest, InformationalBlocksKeptAndDecorated) {
   Settings s = clinic();
+  // Blocks are kept and decorated by their kind, whatever words their titles
+  // hold: the roles, chair names and dates in a title come from outside.
   std::vector<InfoBlock> infos = {
-      {"令和8.07.04 空き枠（人手があるのに埋まっていない時間帯）", {"  09:00～09:15: 予約0件"}},
-      {"令和8.07.04 初診連携予約（DH枠+Dr枠の重なり・正常運用）", {"  a", "  b"}},
-      {"令和8.07.04 空き枠・昼休み帯11:30〜14:30（交代休憩のため参考扱い）", {"  11:30～11:45"}},
-      {"令和8.07.04 飛び地の空き枠（前後が埋まっていて、短いため新しい予約が入りにくい枠・計30分）", {"  DH1: 10:00～10:30（30分）"}},
-      {"令和8.07.04 特殊枠", {"  9:00～9:30 [訪問] <img src=x onerror=alert(1)> SC　"}},
-      {"令和8.07.01 シフト表の対象月(2026-06)と予約の月が違うため出勤チェックをスキップ", {}},
-      {"令和8.02.30 チェア相乗りの記録 令和8.07.05.", {}},
+      {InfoKind::kFreeSlots, "令和8.07.04 空き枠（人手があるのに埋まっていない時間帯）", {"  09:00～09:15: 予約0件"}},
+      {InfoKind::kFirstVisitLinks, "令和8.07.04 初診連携予約（DH枠+Dr枠の重なり・正常運用）", {"  a", "  b"}},
+      {InfoKind::kLunchFreeSlots, "令和8.07.04 空き枠・昼休み帯11:30〜14:30（交代休憩のため参考扱い）", {"  11:30～11:45"}},
+      {InfoKind::kIsolatedGaps, "令和8.07.04 飛び地の空き枠（前後が埋まっていて、短いため新しい予約が入りにくい枠・計30分）",
+       {"  DH1: 10:00～10:30（30分）"}},
+      {InfoKind::kSpecialSlots, "令和8.07.04 特殊枠", {"  9:00～9:30 [訪問] <img src=x onerror=alert(1)> SC　"}},
+      {InfoKind::kMonthMismatch, "令和8.07.01 シフト表の対象月(2026-06)と予約の月が違うため出勤チェックをスキップ", {}},
+      {InfoKind::kChairBalance, "令和8.02.30 チェア稼働の偏り（特殊枠相乗り 令和8.07.05. 60分 ⇔ DH2 0分・差60分）", {}},
+      {InfoKind::kFirstVisitLinks, "令和8.07.06 初診連携予約（空き枠+Dr枠の重なり・正常運用）", {}},
   };
   std::string html = render_html({}, {}, infos, nullptr, nullptr, "", "", false, &s);
   std::string refs = html.substr(html.find("<h2>📎 参考情報（正常な運用など）</h2>"));
@@ -191,15 +216,16 @@ TEST(RenderHtmlTest, InformationalBlocksKeptAndDecorated) {
       "🧩 7/4（土） 飛び地の空き枠（前後が埋まっていて、短いため新しい予約が入りにくい枠・計30分）<span class=\"badge\">1</span>",
       "🚑 7/4（土） 特殊枠<span class=\"badge\">1</span>",
       "ℹ️ 7/1（水） シフト表の対象月(2026-06)と予約の月が違うため出勤チェックをスキップ<span class=\"badge\">0</span>",
-      "🪑 令和8.02.30 チェア相乗りの記録 7/5（日）<span class=\"badge\">0</span>",
+      "ℹ️ 令和8.02.30 チェア稼働の偏り（特殊枠相乗り 7/5（日） 60分 ⇔ DH2 0分・差60分）<span class=\"badge\">0</span>",
+      "🤝 7/6（月） 初診連携予約（空き枠+Dr枠の重なり・正常運用）<span class=\"badge\">0</span>",
   };
   EXPECT_EQ(summaries, expected);
-  EXPECT_EQ(probe::count(refs, "<details class=\"info\">"), 5u);
+  EXPECT_EQ(probe::count(refs, "<details class=\"info\">"), 6u);
   EXPECT_FALSE(has(refs, "<details class=\"info\" open"));
   EXPECT_EQ(inner_all(refs, "<div class=\"line\">"),
             (std::vector<std::string>{"a", "b", "DH1: 10:00～10:30（30分）",
                                       "9:00～9:30 [訪問] &lt;img src=x onerror=alert(1)&gt; SC"}));
-  EXPECT_EQ(_info_block("令和8.07.01 x", {}),
+  EXPECT_EQ(internal::_info_block({InfoKind::kMonthMismatch, "令和8.07.01 x", {}}),
             "<details class=\"info\"><summary>ℹ️ 7/1（水） x<span class=\"badge\">0</span></summary>"
             "<div class=\"info-body\"></div></details>\n");
 }
@@ -208,7 +234,8 @@ TEST(RenderHtmlTest, DashboardSitsBetweenCardsAndReferences) {
   Settings s = clinic();
   DayStats stats = {{"令和8.07.04", {{540, 1, 2, {"DH2"}, false}}}};
   std::string html =
-      render_html({on("令和8.07.04")}, {{"警告", "処置未設定", "令和8.07.04 x"}}, {}, nullptr, &stats, "", "", false, &s);
+      render_html({on("令和8.07.04")}, {{Severity::warning(), Category::kProcedureMissing, "令和8.07.04 x"}}, {}, nullptr,
+                  &stats, "", "", false, &s);
   std::size_t card = html.find("<div class=\"card warn\">"), dash = html.find("<h2>🈳 空き枠ダッシュボード "),
               refs = html.find("<h2>📎 参考情報");
   ASSERT_NE(dash, std::string::npos);

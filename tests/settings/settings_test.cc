@@ -26,7 +26,7 @@ class SettingsFileTest : public ::testing::Test {
   std::string load_text(const std::string& content, Json* merged = nullptr) {
     files::write_all(path_, content);
     testing::internal::CaptureStdout();
-    Json m = load_merged(path_);
+    Json m = settings::internal::load_merged(path_);
     std::string out = testing::internal::GetCapturedStdout();
     if (merged) *merged = m;
     return out;
@@ -37,7 +37,7 @@ class SettingsFileTest : public ::testing::Test {
 };
 
 TEST_F(SettingsFileTest, NoFileGivesDefaults) {
-  Settings s = load(path_);
+  Settings s = settings::load(path_);
   EXPECT_EQ(s.clinic_name, "ほるたか歯科医院");
   EXPECT_EQ(s.treatment_chairs,
             (std::vector<std::string>{"DH1", "DH2", "DH3", "DH4", "DH5", "DH6", "DH7", "Dr1", "Dr2"}));
@@ -95,19 +95,19 @@ Settings with(const std::string& key, const Json& value) {
 TEST(SettingsTest, ValueRules) {
   // The switch truth test.
   for (const Json& off : {Json(false), Json(nullptr), Json(0), Json(0.0), Json(""), Json::array(), Json::object()}) {
-    EXPECT_FALSE(truthy(off)) << off;
+    EXPECT_FALSE(json::truthy(off)) << off;
   }
   for (const Json& on : {Json(true), Json("false"), Json(1), Json(-0.5), Json::array({0}), Json{{"a", 0}}}) {
-    EXPECT_TRUE(truthy(on)) << on;
+    EXPECT_TRUE(json::truthy(on)) << on;
   }
   // The whole-number conversion.
-  EXPECT_EQ(whole_number(15.7, "x"), 15);
-  EXPECT_EQ(whole_number(-15.7, "x"), -15);
-  EXPECT_EQ(whole_number(true, "x"), 1);
-  EXPECT_EQ(whole_number(" -3 ", "x"), -3);
-  EXPECT_EQ(whole_number("10", "x"), 10);
+  EXPECT_EQ(settings::whole_number(15.7, "x"), 15);
+  EXPECT_EQ(settings::whole_number(-15.7, "x"), -15);
+  EXPECT_EQ(settings::whole_number(true, "x"), 1);
+  EXPECT_EQ(settings::whole_number(" -3 ", "x"), -3);
+  EXPECT_EQ(settings::whole_number("10", "x"), 10);
   for (const Json& bad : {Json("abc"), Json("1.5"), Json(nullptr), Json::array(), Json("")}) {
-    EXPECT_THROW(whole_number(bad, "x"), ValueError) << bad;
+    EXPECT_THROW(settings::whole_number(bad, "x"), ValueError) << bad;
   }
 }
 
@@ -119,7 +119,7 @@ TEST(SettingsTest, FallbacksOfOptionObjects) {
   EXPECT_EQ(s.shoshin_link["enabled"], false);
   EXPECT_EQ(s.shoshin_link["memo"], 1);
   // The text "false" switches a check on.
-  EXPECT_TRUE(truthy(with("closed_day_booking", Json{{"enabled", "false"}}).closed_day_booking["enabled"]));
+  EXPECT_TRUE(json::truthy(with("closed_day_booking", Json{{"enabled", "false"}}).closed_day_booking["enabled"]));
   // A missing key gives the fallbacks alone.
   Json m = DEFAULTS();
   m.erase("isolated_gap");

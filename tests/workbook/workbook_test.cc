@@ -160,7 +160,7 @@ TEST(CellTextTest, Numbers) {
       {1e20, "100000000000000000000"}, {1234567890123.0, "1234567890123"}, {1.5e-05, "1.5e-05"},
       {0.0001, "0.0001"}, {1000000000000000.5, "1000000000000000.5"},
   };
-  for (const auto& [v, want] : cases) EXPECT_EQ(number_text(v), want) << want;
+  for (const auto& [v, want] : cases) EXPECT_EQ(workbook::number_text(v), want) << want;
 }
 
 TEST(CellTextTest, SerialsInBothDateSystems) {
@@ -183,9 +183,9 @@ TEST(CellTextTest, SerialsInBothDateSystems) {
       {46220.00001, false, "2026/07/17"},  // seconds are not shown
       {3000000, false, "#VALUE!"},
   };
-  for (const auto& c : cases) EXPECT_EQ(serial_text(c.serial, c.date1904), c.want) << c.serial;
-  EXPECT_EQ(duration_text(36 * 3600000LL), "36:00");
-  EXPECT_EQ(duration_text(-90 * 60000LL), "-01:30");
+  for (const auto& c : cases) EXPECT_EQ(workbook::serial_text(c.serial, c.date1904), c.want) << c.serial;
+  EXPECT_EQ(workbook::duration_text(36 * 3600000LL), "36:00");
+  EXPECT_EQ(workbook::duration_text(-90 * 60000LL), "-01:30");
 }
 
 TEST(CellTextTest, FormatKinds) {
