@@ -23,8 +23,9 @@
 # HH:MM" in its header chips); that one time is masked before comparing, so
 # two runs a minute apart still compare equal.
 #
-# Exit status 0 when every output agrees, 1 when any differs (the differences
-# are listed), 2 for wrong use.
+# Exit status 0 when every output agrees, 1 when any differs (the runs that
+# differ are listed, then counted by kind: output of a successful run changed,
+# a run that now fails, a failure message reworded), 2 for wrong use.
 set -uo pipefail
 
 if [ $# -ne 2 ]; then
@@ -66,6 +67,12 @@ mkdir -p "$work/home/defaults" "$work/home/sample/sorune" "$work/home/browser/so
 cp "$repo/resources/sample/sorune/医院設定.json" "$work/home/sample/sorune/"
 cp "$repo/tests/browser/fixtures/settings.json" "$work/home/browser/sorune/医院設定.json"
 homes=(defaults sample browser)
+# Each clinic has the shipped import configurations in its data folder, as
+# setup leaves them (the CSV and Excel lists are read through them).
+for h in "${homes[@]}"; do
+  mkdir -p "$work/home/$h/sorune/取り込み設定"
+  cp "$repo/resources/取り込み設定/"*.json "$work/home/$h/sorune/取り込み設定/"
+done
 
 # The sample clinic's PDFs as the fixture tool draws them today.
 drawer="$(find_command "$new_build" make_sample_pdfs)"
@@ -151,8 +158,29 @@ if diff -rq old new >diff.txt; then
   echo "identical: $n_runs runs of ${#commands[@]} commands (old $old_build, new $new_build)"
   exit 0
 fi
-echo "DIFFERENT outputs in $(wc -l <diff.txt) files (old $old_build, new $new_build):"
-cat diff.txt
-echo "--- the first differences:"
-grep -E '^Files ' diff.txt | head -n 3 | while read -r _ a _ b _; do diff -u "$a" "$b" | head -n 20; done
+# The runs sorted by what changed: a run that succeeds in both trees must give
+# the same output and written file; failures may be reworded or new on purpose
+# (the summary says how many of each, the list below names them).
+same() { cmp -s "$1" "$2" 2>/dev/null || { [ ! -e "$1" ] && [ ! -e "$2" ]; }; }
+declare -A classes
+while IFS= read -r -d '' status; do
+  id="${status#old/}"; id="${id%/status}"
+  o="$(cat "old/$id/status")"; n="$(cat "new/$id/status")"
+  if [ "$o" = 0 ] && [ "$n" = 0 ]; then
+    if same "old/$id/stdout" "new/$id/stdout" && same "old/$id/written" "new/$id/written"; then
+      c="succeeds in both, output identical"
+    else
+      c="succeeds in both, OUTPUT DIFFERS"; echo "output differs: $id"
+    fi
+  elif [ "$o" = 0 ]; then
+    c="succeeded before, fails now"; echo "fails now: $id: $(head -c 300 "new/$id/stderr")"
+  elif [ "$o" = "$n" ] && same "old/$id/stdout" "new/$id/stdout" && same "old/$id/written" "new/$id/written"; then
+    if same "old/$id/stderr" "new/$id/stderr"; then c="fails in both, identical"; else c="fails in both, message reworded"; fi
+  else
+    c="exit status $o -> $n"; echo "exit status $o -> $n: $id"
+  fi
+  classes[$c]=$(( ${classes[$c]:-0} + 1 ))
+done < <(find old -name status -print0 | sort -z)
+echo "--- $n_runs runs (old $old_build, new $new_build):"
+for c in "${!classes[@]}"; do printf '%6d  %s\n' "${classes[$c]}" "$c"; done | sort -k2
 exit 1
