@@ -49,6 +49,19 @@ std::string read_all(std::string_view path, std::uintmax_t max_bytes) {
   return data;
 }
 
+std::string with_line_ends(std::string_view text, bool windows) {
+  if (!windows) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  char prev = '\0';
+  for (char c : text) {
+    if (c == '\n' && prev != '\r') out += '\r';
+    out += c;
+    prev = c;
+  }
+  return out;
+}
+
 void write_all(std::string_view path, std::string_view bytes) {
   std::ofstream out(to_path(path), std::ios::binary | std::ios::trunc);
   if (!out) throw FileError("ファイルを書き込めません: " + std::string(path));

@@ -23,6 +23,10 @@ bool is_dir(std::string_view path);
 // read. Refuses files larger than max_bytes with a FileError.
 std::string read_all(std::string_view path, std::uintmax_t max_bytes = 512ull << 20);
 
+// `text` with every line feed written as the platform's line end: CR LF when
+// `windows` (a CR LF already there stays one line end), LF elsewhere.
+std::string with_line_ends(std::string_view text, bool windows);
+
 // Writes bytes to the file, replacing it; throws FileError on failure.
 void write_all(std::string_view path, std::string_view bytes);
 

@@ -8,16 +8,7 @@ namespace sorune {
 namespace internal {
 
 std::string page_bytes(std::string_view html, bool windows_line_ends) {
-  std::string out = "\xEF\xBB\xBF";
-  out.reserve(html.size() + html.size() / 32 + 3);
-  char prev = '\0';
-  for (char c : html) {
-    // A line end already written as CR LF stays one line end.
-    if (c == '\n' && windows_line_ends && prev != '\r') out += '\r';
-    out += c;
-    prev = c;
-  }
-  return out;
+  return "\xEF\xBB\xBF" + files::with_line_ends(html, windows_line_ends);
 }
 
 }  // namespace internal

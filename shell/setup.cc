@@ -75,16 +75,8 @@ void copy_pages(const std::string& base) {
 }  // namespace
 
 std::string settings_file_text(const Json& defaults, bool windows) {
-  std::string text = json::dump_indented(defaults, 2);
-  if (!windows) return text;
   // Line feeds occur only between lines: inside strings JSON escapes them.
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
+  return files::with_line_ends(json::dump_indented(defaults, 2), windows);
 }
 
 std::string summary_notice(const MadeList& made, std::string_view data_folder) {

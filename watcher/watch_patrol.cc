@@ -22,19 +22,6 @@ WatchPlaces& stored_places() {
   return p;
 }
 
-// `text` with every line feed written as the platform's line end.
-std::string platform_lines(std::string_view text, bool windows) {
-  std::string out;
-  out.reserve(text.size() + (windows ? text.size() / 16 : 0));
-  char prev = '\0';
-  for (char c : text) {
-    if (c == '\n' && windows && prev != '\r') out += '\r';
-    out += c;
-    prev = c;
-  }
-  return out;
-}
-
 void make_folder(const std::string& dir) {
   std::error_code ec;
   fs::create_directories(files::to_path(dir), ec);
@@ -111,7 +98,7 @@ void log(std::string_view msg) {
   std::string entry = log_time_text(std::chrono::system_clock::now()) + " ";
   entry += msg;
   entry += '\n';
-  entry = platform_lines(entry, IS_WIN);
+  entry = files::with_line_ends(entry, IS_WIN);
   // A manual check may append while the watcher does: the whole entry goes
   // out in one write to a file opened for appending, so entries never mix.
   std::ofstream out(files::to_path(path), std::ios::binary | std::ios::app);

@@ -112,16 +112,7 @@ class WatchFixture : public ::testing::Test {
               "ハクモクレン予約帳.json");
   }
 
-  // Names in a folder, sorted; none when it does not exist.
-  static std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (fs::directory_iterator it(files::to_path(folder), ec), end; !ec && it != end; it.increment(ec)) {
-      out.push_back(files::from_path(it->path().filename()));
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-  }
+  static std::vector<std::string> names_in(const std::string& folder) { return test_util::names_in(folder); }
   static bool exists(const std::string& path) { return files::exists(path); }
   std::string log_text() const { return exists(P().LOG_FILE) ? files::read_all(P().LOG_FILE) : ""; }
 

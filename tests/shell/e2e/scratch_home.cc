@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "common/files.h"
+#include "tests/fixtures/scoped_env.h"
 
 extern char** environ;
 
@@ -213,15 +214,7 @@ bool ScratchHome::wait_opened(std::size_t n, std::chrono::milliseconds limit) co
 
 std::vector<std::string> ScratchHome::log_lines() const { return split_lines(read_text(log)); }
 
-std::vector<std::string> ScratchHome::names(const std::string& folder) {
-  std::vector<std::string> out;
-  std::error_code ec;
-  for (fs::directory_iterator it(files::to_path(folder), ec), end; !ec && it != end; it.increment(ec)) {
-    out.push_back(files::from_path(it->path().filename()));
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
+std::vector<std::string> ScratchHome::names(const std::string& folder) { return test_util::names_in(folder); }
 
 std::vector<std::string> ScratchHome::pages(const std::string& prefix) const {
   std::vector<std::string> out;
