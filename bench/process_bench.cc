@@ -226,7 +226,7 @@ void BM_miora_300_page_pdf(benchmark::State& state) {
   for (auto _ : state) {
     const std::vector<AppointmentRecord> recs = clean(parse_pdf(pdf));
     const PatrolResult result = patrol(recs, nullptr, &S());
-    benchmark::DoNotOptimize(report(recs, result.issues, result.infos, nullptr));
+    benchmark::DoNotOptimize(check::report(recs, result.issues, result.infos, nullptr));
     records = recs.size();
   }
   state.counters["records"] = static_cast<double>(records);
