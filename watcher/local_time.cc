@@ -39,4 +39,19 @@ std::string iso_date(TimePoint t) {
 
 std::string file_stamp(TimePoint t) { return format(t, "%04d%02d%02d_%02d%02d%02d"); }
 
+LocalDayHour local_day_hour(TimePoint t) {
+  std::tm tm = local_fields(t);
+  using namespace std::chrono;
+  return {year_month_day{year{tm.tm_year + 1900}, month{static_cast<unsigned>(tm.tm_mon + 1)},
+                         day{static_cast<unsigned>(tm.tm_mday)}},
+          tm.tm_hour};
+}
+
+std::string iso_date(std::chrono::year_month_day d) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
+                static_cast<unsigned>(d.day()));
+  return buf;
+}
+
 }  // namespace sorune

@@ -18,4 +18,16 @@ std::string iso_date(TimePoint t);
 // "YYYYMMDD_HHMMSS".
 std::string file_stamp(TimePoint t);
 
+// The local calendar date and hour of `t`. Taken through the C library's
+// time zone (localtime_r), as every text above, so that TZ and a clock set
+// from outside (libfaketime) apply alike.
+struct LocalDayHour {
+  std::chrono::year_month_day date;
+  int hour = 0;
+};
+LocalDayHour local_day_hour(TimePoint t);
+
+// "YYYY-MM-DD" of a calendar date.
+std::string iso_date(std::chrono::year_month_day d);
+
 }  // namespace sorune

@@ -1,13 +1,28 @@
-// The morning check reminder, asked by the watch loop at the end of every
-// pass whether today's reminder page is due.
+// The morning check reminder: once a day from REMIND_HOUR, on open days on
+// which no file was processed yet, a page tells the staff which period to
+// export and check today.
 #pragma once
 
+#include <string>
+
 #include "common/json.h"
+#include "watcher/local_time.h"
 
 namespace sorune {
 
-// Takes the watcher's in-memory state; may change it and save it, and lets
-// its failures rise into the pass. Not built yet: nothing is ever due.
-void maybe_remind(Json& state);
+// No reminder before 08:00 local time.
+inline constexpr int REMIND_HOUR = 8;
+
+// The state key that settles a day: "remind_YYYY-MM-DD".
+std::string remind_key(std::chrono::year_month_day day);
+
+// Called by the watch loop at the end of every pass with its in-memory state
+// and the current time. From REMIND_HOUR, the first call of a day settles
+// it (stores true under its key and saves the state): without a page when a
+// file was processed today (last_run) or today is closed, otherwise after
+// writing REMINDER_PAGE to the data folder, opening it and logging it.
+// Failures writing the page, saving the state or logging rise, and the day
+// stays unsettled when the page could not be written.
+void maybe_remind(Json& state, TimePoint now);
 
 }  // namespace sorune

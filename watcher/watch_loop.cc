@@ -52,7 +52,7 @@ void run_pass(Json& state, const WatchHooks& hooks) {
       save_state(state);
       process(path, started);
     }
-    maybe_remind(state);
+    maybe_remind(state, now(hooks));
     return;
   } catch (...) {
     trace = failure_trace_current();

@@ -10,11 +10,13 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/files.h"
+#include "platform/instance_guard.h"
 #include "platform/sorune_paths.h"
 #include "tests/fixtures/scoped_env.h"
 #include "watcher/watch_patrol.h"
@@ -36,6 +38,18 @@ inline std::chrono::system_clock::time_point local_time(int y, int mo, int d, in
   tm.tm_sec = s;
   tm.tm_isdst = -1;
   return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+}
+
+// A port nobody holds, so that these tests never meet a real watcher on the
+// production port. Taken below Linux's range of automatically assigned
+// ports (32768 and up), which any loopback connection on the machine may
+// take at any moment.
+inline int free_guard_port() {
+  static std::mt19937 pick(std::random_device{}());
+  for (;;) {
+    int port = 20000 + static_cast<int>(pick() % 10000);
+    if (platform::InstanceGuard(port).held()) return port;
+  }
 }
 
 // The lines of a text, without their line feeds; a final line feed ends the

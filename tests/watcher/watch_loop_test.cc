@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 
 #include "common/error.h"
 #include "common/files.h"
@@ -23,18 +22,6 @@ using test_util::local_time;
 using test_util::split_lines;
 using Ms = std::chrono::milliseconds;
 
-// A port nobody holds, so that these tests never meet a real watcher on the
-// production port. Taken below Linux's range of automatically assigned
-// ports (32768 and up), which any loopback connection on the machine may
-// take at any moment.
-int free_port() {
-  static std::mt19937 pick(std::random_device{}());
-  for (;;) {
-    int port = 20000 + static_cast<int>(pick() % 10000);
-    if (platform::InstanceGuard(port).held()) return port;
-  }
-}
-
 // A UTF-8 export that the configuration kConfig reads: one appointment per
 // line of `rows`.
 const char* kConfig = R"({"columns": {"予約日": "日付", "開始": "開始", "終了": "終了", "氏名": "名前", "チェア": "チェア", "処置名": "内容"}})";
@@ -44,7 +31,9 @@ std::string export_csv(int rows) {
   return out;
 }
 
-const auto kAt = local_time(2026, 7, 6, 9, 0, 0);
+// Before the morning reminder's hour, so that the loop is seen on its own
+// (the reminder's turn in the loop has tests of its own).
+const auto kAt = local_time(2026, 7, 6, 7, 0, 0);
 
 class WatchLoopTest : public test_util::WatchFixture {
  protected:
@@ -86,7 +75,7 @@ class WatchLoopTest : public test_util::WatchFixture {
     return out;
   }
 
-  int port_ = free_port();
+  int port_ = test_util::free_guard_port();
   std::chrono::system_clock::time_point clock_ = kAt;
   std::vector<Ms> sleeps_;
   std::function<void(Ms)> on_sleep_;
@@ -121,17 +110,17 @@ TEST_F(WatchLoopTest, OnePassTakesEveryKindInPatternOrderAndLeavesTheRest) {
   ASSERT_TRUE(watch_main(hooks(1)));
 
   // Pages open in the order the files were taken up, one second apart.
-  EXPECT_EQ(opened(3), (std::vector<std::string>{data() + "/" + page("20260706_090000"),
-                                                 data() + "/" + page("20260706_090001"),
-                                                 data() + "/" + page("20260706_090002")}));
+  EXPECT_EQ(opened(3), (std::vector<std::string>{data() + "/" + page("20260706_070000"),
+                                                 data() + "/" + page("20260706_070001"),
+                                                 data() + "/" + page("20260706_070002")}));
   EXPECT_EQ(log_messages(), (std::vector<std::string>{
                                 "監視を開始しました（取り込みフォルダ: " + P().INBOX + "）",
-                                "実行完了: a.csv（3件）→ " + page("20260706_090000"),
-                                "実行完了: b.xlsx（2件）→ " + page("20260706_090001"),
-                                "実行完了: c.pdf（562件）→ " + page("20260706_090002"),
+                                "実行完了: a.csv（3件）→ " + page("20260706_070000"),
+                                "実行完了: b.xlsx（2件）→ " + page("20260706_070001"),
+                                "実行完了: c.pdf（562件）→ " + page("20260706_070002"),
                             }));
-  EXPECT_EQ(names_in(P().DONE_DIR), (std::vector<std::string>{"20260706_090000_a.csv", "20260706_090001_b.xlsx",
-                                                              "20260706_090002_c.pdf", "old.csv"}));
+  EXPECT_EQ(names_in(P().DONE_DIR), (std::vector<std::string>{"20260706_070000_a.csv", "20260706_070001_b.xlsx",
+                                                              "20260706_070002_c.pdf", "old.csv"}));
   EXPECT_EQ(names_in(P().ERROR_DIR), std::vector<std::string>{"old.pdf"});
   EXPECT_EQ(names_in(P().INBOX), (std::vector<std::string>{".g.csv", "e.xlsm", "empty.csv", "f.txt", "h.CSV",
                                                            "このフォルダについて.txt", "エラー", "済み"}));
@@ -165,8 +154,9 @@ TEST_F(WatchLoopTest, AFileStillBeingWrittenIsTakenOnlyOnceItSettles) {
   };
   ASSERT_TRUE(watch_main(hooks(2)));
   EXPECT_EQ(sleeps_, (std::vector<Ms>{2s, 5s, 2s}));
-  EXPECT_EQ(log_messages().back(), "実行完了: 予約一覧.csv（4件）→ " + page("20260706_090000"));
-  EXPECT_EQ(names_in(P().DONE_DIR), std::vector<std::string>{"20260706_090000_予約一覧.csv"});
+  // 07:00:00 went to the reminder's turn at the end of the first pass.
+  EXPECT_EQ(log_messages().back(), "実行完了: 予約一覧.csv（4件）→ " + page("20260706_070001"));
+  EXPECT_EQ(names_in(P().DONE_DIR), std::vector<std::string>{"20260706_070001_予約一覧.csv"});
   EXPECT_EQ(opened(1).size(), 1u);
 }
 
@@ -202,8 +192,9 @@ TEST_F(WatchLoopTest, AFileThatCannotBeMovedIsProcessedAgainEveryPass) {
   };
   ASSERT_TRUE(watch_main(hooks(2)));
   EXPECT_TRUE(exists(path));
-  EXPECT_EQ(opened(2), (std::vector<std::string>{data() + "/" + page("20260706_090000"),
-                                                 data() + "/" + page("20260706_090001")}));
+  // Each pass asks the clock for the file, then for the reminder.
+  EXPECT_EQ(opened(2), (std::vector<std::string>{data() + "/" + page("20260706_070000"),
+                                                 data() + "/" + page("20260706_070002")}));
 }
 
 TEST_F(WatchLoopTest, AFailedPassIsLoggedAndItsRestWaitsForTheNextPass) {
@@ -211,7 +202,7 @@ TEST_F(WatchLoopTest, AFailedPassIsLoggedAndItsRestWaitsForTheNextPass) {
   const std::string bad = drop_text("a.csv", "x");  // no configuration: the failure branch runs
   const std::string later = drop_text("b.pdf", "%PDF-1.4 broken");
   // Even the unreadable-file page cannot be written at 09:00:00.
-  fs::create_directories(files::to_path(data() + "/読み取れませんでした_20260706_090000.html"));
+  fs::create_directories(files::to_path(data() + "/読み取れませんでした_20260706_070000.html"));
   files::write_all(P().STATE_FILE, "{\"remind_2026-07-03\": true}");
 
   ASSERT_TRUE(watch_main(hooks(1)));
@@ -232,7 +223,7 @@ TEST_F(WatchLoopTest, AFailedPassIsLoggedAndItsRestWaitsForTheNextPass) {
 
   // The next pass (a second later) takes both.
   ASSERT_TRUE(watch_main(hooks(1)));
-  EXPECT_EQ(names_in(P().ERROR_DIR), (std::vector<std::string>{"20260706_090001_a.csv", "20260706_090002_b.pdf"}));
+  EXPECT_EQ(names_in(P().ERROR_DIR), (std::vector<std::string>{"20260706_070001_a.csv", "20260706_070002_b.pdf"}));
 }
 
 TEST_F(WatchLoopTest, ALogThatCannotBeWrittenEndsTheWatcher) {
@@ -271,7 +262,7 @@ TEST_F(WatchLoopTest, TheStateIsHeldFromTheStartAndHandEditsMadeWhileRunningAreL
   drop_text("1.csv", export_csv(1));
   on_sleep_ = [&](Ms) { files::write_all(P().STATE_FILE, R"({"late": true})"); };
   ASSERT_TRUE(watch_main(hooks(1)));
-  EXPECT_EQ(names_in(P().DONE_DIR), std::vector<std::string>{"20260706_090000_1.csv"});
+  EXPECT_EQ(names_in(P().DONE_DIR), std::vector<std::string>{"20260706_070000_1.csv"});
   EXPECT_EQ(files::read_all(P().STATE_FILE),
             "{\"import_config\": \"b.json\", \"メモ\": \"受付用\", \"last_run\": \"2026-07-06\"}");
 
@@ -284,7 +275,8 @@ TEST_F(WatchLoopTest, TheStateIsHeldFromTheStartAndHandEditsMadeWhileRunningAreL
   opened(1);
   on_sleep_ = [&](Ms) { files::write_all(P().STATE_FILE, R"({"import_config": "b.json"})"); };
   ASSERT_TRUE(watch_main(hooks(1)));
-  EXPECT_EQ(names_in(P().ERROR_DIR), std::vector<std::string>{"20260706_090001_2.csv"});
+  // The first watcher's reminder had 07:00:01.
+  EXPECT_EQ(names_in(P().ERROR_DIR), std::vector<std::string>{"20260706_070002_2.csv"});
   EXPECT_EQ(files::read_all(P().STATE_FILE), "{\"last_run\": \"2026-07-06\"}");
 }
 
