@@ -19,6 +19,9 @@ $SUDO apt-get install -y --no-install-recommends \
 # X display (Xvfb), closes it with xdotool and photographs it with
 # ImageMagick.
 $SUDO apt-get install -y --no-install-recommends zenity xvfb xauth xdotool imagemagick
+# The morning reminder's end-to-end test starts the watcher at a set time
+# with faketime (libfaketime preloaded).
+$SUDO apt-get install -y --no-install-recommends faketime
 # The browser test of the result pages (tests/browser): headless Chromium
 # driven from node; the emoji font makes its screenshots readable. A node
 # that brings its own npm (as NodeSource's does) is kept: Debian's npm
