@@ -107,6 +107,7 @@ TEST(LoadWatchers, TenStartedAtOnceLeaveExactlyOne) {
 
 TEST(LoadFiles, FiftyMixedFilesEndInDoneOrErrorOnceEachWithOnePageEach) {
   ScratchHome h;
+  h.settle_todays_reminder();
   Proc watcher = h.start({"--watch"});
   ASSERT_TRUE(eventually([&] { return files::is_dir(h.done); }));
   const auto begin = std::chrono::steady_clock::now();

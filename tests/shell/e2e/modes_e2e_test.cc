@@ -74,6 +74,7 @@ TEST(FirstRun, WithoutAWelcomePageShowsTheReadyNotice) {
   ScratchHome::put(source_file("resources/取り込み設定/ハクモクレン予約帳.json"), files::join(shipped, "取り込み設定"),
                    "ハクモクレン予約帳.json");
   h.env["SORUNE_BUNDLE_DIR"] = shipped;
+  h.settle_todays_reminder();
 
   RunOutput r = h.run({}, 30s, exe);
   ASSERT_EQ(r.exit, 0);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -254,6 +255,16 @@ std::vector<pid_t> ScratchHome::live_processes() const {
     if (ours) out.push_back(pid);
   }
   return out;
+}
+
+void ScratchHome::settle_todays_reminder() const {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char key[32];
+  std::strftime(key, sizeof key, "remind_%Y-%m-%d", &tm);
+  fs::create_directories(files::to_path(data));
+  files::write_all(state, std::string("{\"") + key + "\": true}");
 }
 
 std::string ScratchHome::put(const std::string& from, const std::string& folder, const std::string& name) {

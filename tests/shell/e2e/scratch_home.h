@@ -82,6 +82,12 @@ class ScratchHome {
   // sorune processes of this home still alive (the watchers a run started).
   std::vector<pid_t> live_processes() const;
 
+  // Writes a watcher state in which today's morning reminder is already
+  // settled, for tests about something else: whether its page opens would
+  // otherwise depend on the hour and weekday the test runs at. A test that
+  // runs past midnight is safe as well, the next reminder waits for 08:00.
+  void settle_todays_reminder() const;
+
   // Copies a file into a folder under a name; returns the new path.
   static std::string put(const std::string& from, const std::string& folder, const std::string& name);
 

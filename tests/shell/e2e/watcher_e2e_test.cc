@@ -58,6 +58,7 @@ std::size_t finished(const ScratchHome& h) {
 class WatcherTest : public ::testing::Test {
  protected:
   void start_watcher() {
+    h_.settle_todays_reminder();
     watcher_.emplace(h_.start({"--watch"}));
     ASSERT_TRUE(eventually([&] { return count_containing(h_.log_lines(), "監視を開始しました") > 0; }));
   }
@@ -106,9 +107,10 @@ TEST_F(WatcherTest, CsvPdfAndExcelAreEachProcessedOnce) {
   EXPECT_NE(csv_page.find("勤務予定表_サンプル.pdf"), std::string::npos);
   EXPECT_NE(files::read_all(pages[2]).find("予約一覧: テスト用Excel"), std::string::npos);
 
-  // The state: last_run is today, written on one line.
+  // The state: last_run is today, after the keys read at the start, written
+  // on one line.
   const std::string state_text = files::read_all(h_.state);
-  EXPECT_EQ(state_text, "{\"last_run\": \"" + today_iso() + "\"}");
+  EXPECT_EQ(state_text, "{\"remind_" + today_iso() + "\": true, \"last_run\": \"" + today_iso() + "\"}");
 }
 
 TEST_F(WatcherTest, EmptyAndGrowingFilesWaitUntilTheySettle) {
