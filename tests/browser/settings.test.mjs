@@ -279,7 +279,10 @@ for (const width of [375, 1280]) {
     }));
     assert.ok(fit.body <= fit.inner && fit.root <= fit.inner, JSON.stringify(fit));
     await page.screenshot({ path: path.join(artifacts, `settings-${width}.png`), fullPage: true });
+    await page.evaluate(() => window.scrollTo(0, 0));
     await page.screenshot({ path: path.join(artifacts, `settings-${width}-top.png`) });
+    await field(page, 'treatment_constraints.rules').scrollIntoViewIfNeeded();
+    await page.screenshot({ path: path.join(artifacts, `settings-${width}-rules.png`) });
     for (const url of requests) assert.match(url, /^(file|blob|data):/, url);
     assert.deepEqual(errors, []);
     await page.close();
