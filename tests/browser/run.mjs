@@ -1,10 +1,11 @@
 // CTest entry of the browser test: skips (exit 77) when Chromium or the
 // test's one npm package is missing; otherwise runs the test with node's
-// test runner. The package comes from the lock file through `npm ci` in this
-// folder, which scripts/install-deps.sh runs, so the test itself needs no
-// network.
+// test runner, every *.test.mjs of this folder. The package comes from the
+// lock file through `npm ci` in this folder, which scripts/install-deps.sh
+// runs, so the test itself needs no network.
 //
-// Environment: REPORT_HTML (the built command), BROWSER_ARTIFACTS
+// Environment: REPORT_HTML, SORUNE_EXE, SETTINGS_READBACK (built commands),
+// RESOURCES (the shipped pages' folder), BROWSER_ARTIFACTS
 // (screenshots), SORUNE_CHROMIUM (optional).
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -25,7 +26,8 @@ if (!fs.existsSync(path.join(here, 'node_modules', 'playwright-core', 'package.j
   process.exit(SKIP);
 }
 
-const run = spawnSync(process.execPath, ['--test', 'pages.test.mjs'], {
+const tests = fs.readdirSync(here).filter((f) => f.endsWith('.test.mjs')).sort();
+const run = spawnSync(process.execPath, ['--test', ...tests], {
   cwd: here,
   stdio: 'inherit',
   env: { ...process.env, SORUNE_CHROMIUM: chromium },

@@ -1,0 +1,290 @@
+// The settings screen in headless Chromium: it starts from the file the
+// first-run setup writes, edits one value of each group, and its download
+// must be byte for byte the file the setup would write for those values and
+// read back by sorune's own settings reader. Wrong entries are named next to
+// their field and block saving; keys the screen does not know survive.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const sorune = process.env.SORUNE_EXE;
+const readbackExe = process.env.SETTINGS_READBACK;
+const screen = path.join(process.env.RESOURCES || '', 'sorune設定画面.html');
+const artifacts = process.env.BROWSER_ARTIFACTS || path.join(process.cwd(), 'artifacts');
+const executablePath = process.env.SORUNE_CHROMIUM || '/usr/bin/chromium';
+
+let work;
+let context;
+let setupText; // 医院設定.json as `sorune --setup` writes it
+
+before(async () => {
+  assert.ok(sorune && readbackExe && process.env.RESOURCES, 'SORUNE_EXE, SETTINGS_READBACK and RESOURCES must be set');
+  work = fs.mkdtempSync(path.join(os.tmpdir(), 'sorune-settings-'));
+  const home = path.join(work, 'home');
+  fs.mkdirSync(home);
+  const env = { ...process.env, HOME: home, SORUNE_HOME: home };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  execFileSync(sorune, ['--setup'], { env, stdio: 'pipe' });
+  setupText = fs.readFileSync(path.join(home, 'sorune', '医院設定.json'), 'utf8');
+  fs.mkdirSync(artifacts, { recursive: true });
+  context = await chromium.launchPersistentContext(path.join(work, 'profile'), {
+    executablePath,
+    headless: true,
+    acceptDownloads: true,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+});
+
+after(async () => {
+  if (context) await context.close();
+  if (work) fs.rmSync(work, { recursive: true, force: true });
+});
+
+// The page with everything it logs or asks for recorded.
+async function open(width = 1280) {
+  const page = await context.newPage();
+  const errors = [];
+  const requests = [];
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('request', (r) => requests.push(r.url()));
+  await page.setViewportSize({ width, height: 900 });
+  await page.goto(pathToFileURL(screen).href, { waitUntil: 'load' });
+  return { page, errors, requests };
+}
+
+function scratch(name, text) {
+  const file = path.join(work, name);
+  fs.writeFileSync(file, text);
+  return file;
+}
+
+async function loadFile(page, file) {
+  await page.setInputFiles('#file', file);
+  await page.waitForFunction(() => /を開きました|読めません|なっていません/.test(document.getElementById('status').textContent));
+}
+
+async function save(page) {
+  const [download] = await Promise.all([page.waitForEvent('download', { timeout: 5000 }), page.click('#save')]);
+  assert.equal(download.suggestedFilename(), '医院設定.json');
+  const file = path.join(work, `saved-${Date.now()}-${Math.random().toString(36).slice(2)}.json`);
+  await download.saveAs(file);
+  return fs.readFileSync(file);
+}
+
+// A save that must not happen: no download, a message in the status line.
+async function refusedSave(page) {
+  let downloaded = false;
+  const onDownload = () => { downloaded = true; };
+  page.on('download', onDownload);
+  await page.click('#save');
+  await page.waitForTimeout(500);
+  page.off('download', onDownload);
+  assert.equal(downloaded, false, 'nothing is saved');
+  assert.match(await page.locator('#status').textContent(), /まちがいが \d+ か所あります/);
+}
+
+function readback(file) {
+  const out = execFileSync(readbackExe, [file], { encoding: 'utf8' });
+  const lines = out.trim().split('\n');
+  assert.equal(lines.length, 1, `the reader complained: ${out}`);
+  return JSON.parse(lines[0]);
+}
+
+const field = (page, key) => page.locator(`[data-key="${key}"]`);
+const rowInputs = (page, key, row) => field(page, key).locator('.row').nth(row).locator('input[type=text]');
+
+test('the embedded defaults are the file the setup writes, and saving them changes nothing', async () => {
+  const { page, errors } = await open();
+  const embedded = await page.locator('#sorune-defaults').evaluate((s) => s.textContent);
+  assert.equal(embedded, setupText.replace(/\r\n/g, '\n'));
+  // An independent formatter agrees on the form: two spaces, ": ", "[]".
+  assert.equal(JSON.stringify(JSON.parse(setupText), null, 2), setupText);
+  assert.equal((await save(page)).toString('utf8'), setupText);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('one change in each group: exact bytes, read back by sorune', async () => {
+  const { page, errors } = await open();
+  await loadFile(page, scratch('setup.json', setupText));
+
+  await field(page, 'clinic_name').locator('input').fill('さくら歯科 "本院"');
+  await rowInputs(page, 'open_hours', 0).nth(1).fill('12:30');
+  await field(page, 'open_hours').getByRole('button', { name: /時間帯を足す/ }).click();
+  await rowInputs(page, 'open_hours', 1).nth(0).fill('１４：００'); // full-width, as an IME types it
+  await rowInputs(page, 'open_hours', 1).nth(1).fill('18:00');
+  await field(page, 'lunch_window').locator('.row input').nth(0).fill('12:00');
+  await field(page, 'slot_min').locator('input').fill('10');
+  await rowInputs(page, 'chair_groups', 1).nth(1).fill('Dr1、Dr2, Dr3');
+  await field(page, 'max_treatment').locator('input').fill('8');
+  await field(page, 'counseling_rooms').locator('input').fill('相談室');
+  await field(page, 'max_counseling').locator('input').fill('1');
+  await field(page, 'staff_alias').getByRole('button', { name: /人を足す/ }).click();
+  await rowInputs(page, 'staff_alias', 2).nth(0).fill('衛生士長');
+  await rowInputs(page, 'staff_alias', 2).nth(1).fill('佐藤、さとう');
+  await field(page, 'required_staff').getByRole('button', { name: /人を足す/ }).click();
+  await rowInputs(page, 'required_staff', 0).nth(0).fill('院長');
+  await field(page, 'required_staff').locator('.row select').selectOption('火');
+  await rowInputs(page, 'required_staff', 0).nth(1).fill('Dr');
+  await field(page, 'staff_double_booking.ignore_staff').locator('input').fill('TC');
+  await field(page, 'closed_day_booking.level').locator('select').selectOption('警告');
+  await field(page, 'chair_buffer.enabled').locator('input').check();
+  await field(page, 'chair_buffer.minutes').locator('input').fill('10');
+  await field(page, 'treatment_minutes.enabled').locator('input').check();
+  await field(page, 'treatment_minutes.rules').getByRole('button', { name: /ルールを足す/ }).click();
+  await rowInputs(page, 'treatment_minutes.rules', 0).nth(0).fill('インプラント');
+  await rowInputs(page, 'treatment_minutes.rules', 0).nth(1).fill('60');
+  await field(page, 'treatment_constraints.rules').getByRole('button', { name: /ルールを足す/ }).click();
+  await rowInputs(page, 'treatment_constraints.rules', 0).nth(0).fill('抜歯');
+  await rowInputs(page, 'treatment_constraints.rules', 0).nth(3).fill('Dr');
+
+  const expected = JSON.parse(setupText);
+  expected.clinic_name = 'さくら歯科 "本院"';
+  expected.open_hours = [['09:00', '12:30'], ['14:00', '18:00']];
+  expected.lunch_window = ['12:00', '14:30'];
+  expected.slot_min = 10;
+  expected.chair_groups[1].chairs = ['Dr1', 'Dr2', 'Dr3'];
+  expected.max_treatment = 8;
+  expected.counseling_rooms = ['相談室'];
+  expected.max_counseling = 1;
+  expected.staff_alias['衛生士長'] = ['佐藤', 'さとう'];
+  expected.required_staff = [{ name: '院長', weekday: '火', role: 'Dr' }];
+  expected.staff_double_booking.ignore_staff = ['TC'];
+  expected.closed_day_booking.level = '警告';
+  expected.chair_buffer.enabled = true;
+  expected.chair_buffer.minutes = 10;
+  expected.treatment_minutes.enabled = true;
+  expected.treatment_minutes.rules = [{ keyword: 'インプラント', minutes: 60 }];
+  expected.treatment_constraints.rules = [{ keyword: '抜歯', allowed_roles: ['Dr'] }];
+
+  const saved = await save(page);
+  assert.equal(saved.toString('utf8'), JSON.stringify(expected, null, 2));
+  assert.notEqual(saved[0], 0xef, 'no byte-order mark');
+
+  const s = readback(scratch('changed.json', saved));
+  assert.equal(s.clinic_name, 'さくら歯科 "本院"');
+  assert.deepEqual(s.open_hours, [['09:00', '12:30'], ['14:00', '18:00']]);
+  assert.deepEqual(s.lunch_window, ['12:00', '14:30']);
+  assert.deepEqual([s.slot_min, s.max_treatment, s.max_counseling], [10, 8, 1]);
+  assert.deepEqual(s.chair_groups[1], { role: 'Dr', chairs: ['Dr1', 'Dr2', 'Dr3'] });
+  assert.deepEqual(s.counseling_rooms, ['相談室']);
+  assert.deepEqual(s.staff_alias['衛生士長'], ['佐藤', 'さとう']);
+  assert.deepEqual(s.required_staff, [{ name: '院長', weekday: '火', role: 'Dr' }]);
+  assert.deepEqual(s.staff_double_booking.ignore_staff, ['TC']);
+  assert.equal(s.closed_day_booking.level, '警告');
+  assert.deepEqual(s.chair_buffer, { enabled: true, minutes: 10, level: '警告' });
+  assert.deepEqual(s.treatment_minutes.rules, [{ keyword: 'インプラント', minutes: 60 }]);
+  assert.deepEqual(s.treatment_constraints.rules, [{ keyword: '抜歯', allowed_roles: ['Dr'] }]);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a wrong entry is named next to its field and blocks saving until mended', async () => {
+  const cases = [
+    { what: 'slot length 0', input: (p) => field(p, 'slot_min').locator('input'), bad: '0', good: '5', message: /1以上の分数/ },
+    { what: 'time 25:99', input: (p) => rowInputs(p, 'open_hours', 0).nth(0), bad: '25:99', good: '8:30', message: /「25:99」という時刻はありません/ },
+    { what: 'a word for a number', input: (p) => field(p, 'max_treatment').locator('input'), bad: 'たくさん', good: '7', message: /「たくさん」は整数ではありません/ },
+    { what: 'a time that is no time', input: (p) => field(p, 'lunch_window').locator('.row input').nth(1), bad: '昼', good: '13:00', message: /「9:00」や「17:30」の形/ },
+    { what: 'an end before its start', input: (p) => rowInputs(p, 'open_hours', 0).nth(1), bad: '08:00', good: '18:00', message: /終わりの時刻は始まりより後/ },
+    { what: 'a rule without keyword', input: null, bad: '', good: '', message: /空欄にはできません/ },
+  ];
+  for (const c of cases) {
+    const { page, errors } = await open();
+    let input;
+    if (c.input) {
+      input = c.input(page);
+    } else {
+      await field(page, 'treatment_minutes.rules').getByRole('button', { name: /ルールを足す/ }).click();
+      await rowInputs(page, 'treatment_minutes.rules', 0).nth(1).fill('30');
+      input = rowInputs(page, 'treatment_minutes.rules', 0).nth(0);
+      c.good = '根管治療';
+    }
+    await input.fill(c.bad);
+    const message = input.locator('xpath=ancestor::div[contains(@class,"field")][1]').locator('.err');
+    assert.match(await message.textContent(), c.message, c.what);
+    assert.equal(await message.isVisible(), true, c.what);
+    assert.equal(await input.getAttribute('aria-invalid'), 'true', c.what);
+    await refusedSave(page);
+    await input.fill(c.good);
+    assert.equal(await message.textContent(), '', c.what);
+    const saved = readback(scratch('mended.json', await save(page)));
+    assert.ok(saved.slot_min >= 1, c.what);
+    assert.deepEqual(errors, [], c.what);
+    await page.close();
+  }
+});
+
+test('keys the screen does not know are kept, in their order, with their values as written', async () => {
+  const { page, errors } = await open();
+  const file = '\ufeff{\r\n' +
+    '  "_メモ": "2026年4月 受付が変更",\r\n' +
+    '  "slot_min": 20,\r\n' +
+    '  "future_option": {"1": "いち", "b": [1.50, 1e3, null, true]},\r\n' +
+    '  "chair_buffer": {"enabled": true, "note": "片付け5分", "minutes": 5},\r\n' +
+    '  "treatment_minutes": {"enabled": true, "rules": [{"keyword": "抜歯", "minutes": 30, "memo": "目安"}]},\r\n' +
+    '  "lunch_window": null\r\n' +
+    '}';
+  await loadFile(page, scratch('unknown.json', file));
+  const text = (await save(page)).toString('utf8');
+  const defaults = JSON.parse(setupText);
+  // Known keys in the defaults' order, unknown keys after them in file order.
+  const keys = [...text.matchAll(/^ {2}"([^"]+)":/gm)].map((m) => m[1]);
+  assert.deepEqual(keys, [...Object.keys(defaults), '_メモ', 'future_option']);
+  assert.ok(text.includes('  "_メモ": "2026年4月 受付が変更",\n'));
+  assert.ok(text.endsWith('  "future_option": {\n    "1": "いち",\n    "b": [\n      1.50,\n      1e3,\n      null,\n      true\n    ]\n  }\n}'), text);
+  // Inside known objects, unknown members stay where they were.
+  assert.ok(text.includes('"chair_buffer": {\n    "enabled": true,\n    "note": "片付け5分",\n    "minutes": 5,\n    "level": "警告"\n  }'), text);
+  assert.ok(text.includes('{\n        "keyword": "抜歯",\n        "minutes": 30,\n        "memo": "目安"\n      }'), text);
+  assert.ok(text.includes('"slot_min": 20,') && text.includes('"lunch_window": null,'));
+  assert.ok(!text.includes('\r'), 'line feeds only');
+  const s = readback(scratch('unknown-saved.json', text));
+  assert.equal(s.slot_min, 20);
+  assert.equal(s.lunch_window, null);
+  assert.equal(s.treatment_minutes.rules[0].memo, '目安');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a file that is not settings leaves the screen as it was and says why', async () => {
+  const { page, errors } = await open();
+  for (const [name, text, why] of [
+    ['broken.json', '{"slot_min": 15,,}', /JSONとして読めませんでした（1行目/],
+    ['list.json', '[1, 2]', /なっていません/],
+  ]) {
+    await loadFile(page, scratch(name, text));
+    assert.match(await page.locator('#status').textContent(), why);
+    assert.equal(await field(page, 'slot_min').locator('input').inputValue(), '15');
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+for (const width of [375, 1280]) {
+  test(`settings screen at ${width} px: no errors, nothing leaves the page, nothing scrolls sideways`, async () => {
+    const { page, errors, requests } = await open(width);
+    await field(page, 'treatment_constraints.rules').getByRole('button', { name: /ルールを足す/ }).click();
+    await field(page, 'slot_min').locator('input').fill('0');
+    const fit = await page.evaluate(() => ({
+      body: document.body.scrollWidth,
+      root: document.documentElement.scrollWidth,
+      inner: window.innerWidth,
+    }));
+    assert.ok(fit.body <= fit.inner && fit.root <= fit.inner, JSON.stringify(fit));
+    await page.screenshot({ path: path.join(artifacts, `settings-${width}.png`), fullPage: true });
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.screenshot({ path: path.join(artifacts, `settings-${width}-top.png`) });
+    await field(page, 'treatment_constraints.rules').scrollIntoViewIfNeeded();
+    await page.screenshot({ path: path.join(artifacts, `settings-${width}-rules.png`) });
+    for (const url of requests) assert.match(url, /^(file|blob|data):/, url);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+}
