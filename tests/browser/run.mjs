@@ -26,6 +26,7 @@ if (!fs.existsSync(path.join(here, 'node_modules', 'playwright-core', 'package.j
   process.exit(SKIP);
 }
 
+// Every *.test.mjs of this folder, so that a new page's test needs no entry here.
 const tests = fs.readdirSync(here).filter((f) => f.endsWith('.test.mjs')).sort();
 const run = spawnSync(process.execPath, ['--test', ...tests], {
   cwd: here,
