@@ -14,8 +14,9 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { openPage } from './open_page.mjs';
 import { embed, PICTURE_DIR } from '../../scripts/embed-mascot.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -41,16 +42,8 @@ function readSource(file) {
   return fs.readFileSync(file, 'utf8');
 }
 
-async function open(file, width = 1280) {
-  const page = await context.newPage();
-  const errors = [];
-  page.on('console', (msg) => {
-    if (msg.type() === 'error') errors.push(msg.text());
-  });
-  page.on('pageerror', (err) => errors.push(err.message));
-  await page.setViewportSize({ width, height: 900 });
-  await page.goto(pathToFileURL(file).href, { waitUntil: 'load' });
-  return { page, errors };
+function open(file, width = 1280) {
+  return openPage(context, file, width);
 }
 
 // Windows-31J bytes of a text, from the browser's own decoder run backwards.

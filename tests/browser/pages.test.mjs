@@ -10,8 +10,9 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { openPage } from './open_page.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const fixtures = path.join(here, 'fixtures');
@@ -48,16 +49,8 @@ function innerAll(source, startTag, closeTag) {
   return out;
 }
 
-async function open(file, width) {
-  const page = await context.newPage();
-  const errors = [];
-  page.on('console', (msg) => {
-    if (msg.type() === 'error') errors.push(msg.text());
-  });
-  page.on('pageerror', (err) => errors.push(err.message));
-  await page.setViewportSize({ width, height: 900 });
-  await page.goto(pathToFileURL(file).href, { waitUntil: 'load' });
-  return { page, errors };
+function open(file, width) {
+  return openPage(context, file, width);
 }
 
 async function picturesLoaded(page) {

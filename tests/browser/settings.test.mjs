@@ -9,8 +9,8 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
+import { openPage } from './open_page.mjs';
 
 const sorune = process.env.SORUNE_EXE;
 const readbackExe = process.env.SETTINGS_READBACK;
@@ -48,16 +48,8 @@ after(async () => {
 });
 
 // The page with everything it logs or asks for recorded.
-async function open(width = 1280) {
-  const page = await context.newPage();
-  const errors = [];
-  const requests = [];
-  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.on('request', (r) => requests.push(r.url()));
-  await page.setViewportSize({ width, height: 900 });
-  await page.goto(pathToFileURL(screen).href, { waitUntil: 'load' });
-  return { page, errors, requests };
+function open(width = 1280) {
+  return openPage(context, screen, width);
 }
 
 function scratch(name, text) {

@@ -1,0 +1,17 @@
+// Opening a page file in a browser context for the tests, with every console
+// error, page error and request it makes recorded.
+import { pathToFileURL } from 'node:url';
+
+export async function openPage(context, file, width = 1280) {
+  const page = await context.newPage();
+  const errors = [];
+  const requests = [];
+  page.on('console', (msg) => {
+    if (msg.type() === 'error') errors.push(msg.text());
+  });
+  page.on('pageerror', (err) => errors.push(err.message));
+  page.on('request', (req) => requests.push(req.url()));
+  await page.setViewportSize({ width, height: 900 });
+  await page.goto(pathToFileURL(file).href, { waitUntil: 'load' });
+  return { page, errors, requests };
+}
