@@ -12,24 +12,12 @@
 
 #include "check/patrol.h"
 #include "common/json.h"
+#include "bench/bench_random.h"
 
 namespace sorune {
 namespace {
 
-// A small deterministic generator, so every run sees the same records.
-class Rng {
- public:
-  explicit Rng(std::uint64_t seed) : s_(seed) {}
-  std::uint32_t next() {
-    s_ = s_ * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<std::uint32_t>(s_ >> 33);
-  }
-  int range(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<std::uint32_t>(hi - lo + 1)); }
-  bool chance(int percent) { return range(1, 100) <= percent; }
-
- private:
-  std::uint64_t s_;
-};
+using bench::Rng;
 
 std::string clock(int m) {
   char buf[16];

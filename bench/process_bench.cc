@@ -26,6 +26,7 @@
 #include "tests/fixtures/vantoza_pdf.h"
 #include "watcher/process.h"
 #include "watcher/watch_patrol.h"
+#include "bench/bench_random.h"
 
 namespace sorune {
 namespace {
@@ -35,19 +36,7 @@ using namespace std::chrono;
 
 const std::string kSource = SORUNE_SOURCE_DIR;
 
-// A small deterministic generator, so every run sees the same files.
-class Rng {
- public:
-  explicit Rng(std::uint64_t seed) : s_(seed) {}
-  int range(int lo, int hi) {
-    s_ = s_ * 6364136223846793005ULL + 1442695040888963407ULL;
-    return lo + static_cast<int>((s_ >> 33) % static_cast<std::uint64_t>(hi - lo + 1));
-  }
-  bool chance(int percent) { return range(1, 100) <= percent; }
-
- private:
-  std::uint64_t s_;
-};
+using bench::Rng;
 
 std::string hm(int minutes) {
   char buf[16];
