@@ -20,10 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kCsv = "tests/import/data/ハクモクレン予約帳_予約一覧.csv";
-const std::string kPdf = "resources/sample/予約一覧_サンプル.pdf";
-const std::string kXlsx = "tests/import/data/予約一覧.xlsx";
-
 // Original names of the files in a folder (time-stamp prefix taken off),
 // each with how often it occurs.
 std::map<std::string, int> unstamped(const std::string& folder) {

@@ -15,10 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kCsv = "tests/import/data/ハクモクレン予約帳_予約一覧.csv";
-const std::string kPdf = "resources/sample/予約一覧_サンプル.pdf";
-const std::string kXlsx = "tests/import/data/予約一覧.xlsx";
-
 void set_mtime(const std::string& path, fs::file_time_type t) { fs::last_write_time(files::to_path(path), t); }
 
 bool has_line_with(const ScratchHome& h, const std::string& needle) {

@@ -108,4 +108,12 @@ std::size_t count_containing(const std::vector<std::string>& lines, const std::s
 std::string sorune_exe();
 std::string source_file(const std::string& rel);
 
+// The exports the end-to-end tests drop, relative to the source tree: a
+// ハクモクレン CSV (read through the shipped configuration), the sample
+// clinic's list and schedule PDFs, and a small workbook.
+inline const std::string kCsv = "tests/import/data/ハクモクレン予約帳_予約一覧.csv";
+inline const std::string kPdf = "resources/sample/予約一覧_サンプル.pdf";
+inline const std::string kShift = "resources/sample/勤務予定表_サンプル.pdf";
+inline const std::string kXlsx = "tests/import/data/予約一覧.xlsx";
+
 }  // namespace sorune::e2e

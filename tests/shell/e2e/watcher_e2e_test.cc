@@ -19,11 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kCsv = "tests/import/data/ハクモクレン予約帳_予約一覧.csv";
-const std::string kPdf = "resources/sample/予約一覧_サンプル.pdf";
-const std::string kShift = "resources/sample/勤務予定表_サンプル.pdf";
-const std::string kXlsx = "tests/import/data/予約一覧.xlsx";
-
 // An import configuration for the columns of the Excel fixture.
 const char* kXlsxConfig = R"({"name": "テスト用Excel", "columns": {"予約日": "日付", "開始": "開始", "終了": "終了",
   "患者No": "患者ID", "氏名": "名前", "チェア": "チェア", "処置名": "内容"}, "chair_map": {"U1": "Dr1", "U2": "DH1"}})";
