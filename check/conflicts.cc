@@ -137,7 +137,8 @@ void check_staff_double_booking(Day& day) {
   }
 
   const Severity level = option_level(opt);
-  for (auto& [key, items] : by_staff) {
+  for (auto& staff_items : by_staff) {
+    std::vector<Item>& items = staff_items.second;
     std::stable_sort(items.begin(), items.end(),
                      [&](const Item& a, const Item& b) { return day.start(a.rec) < day.start(b.rec); });
     each_overlapping_pair(
@@ -156,7 +157,9 @@ void check_staff_double_booking(Day& day) {
 }
 
 void check_chair_sharing(Day& day) {
-  for (const auto& [chair, recs] : chair_lists(day)) {
+  for (const auto& chair_recs : chair_lists(day)) {
+    const std::string* chair = chair_recs.first;
+    const Recs& recs = chair_recs.second;
     each_overlapping_pair(
         recs.size(), [&](std::size_t k) { return day.start(recs[k]); }, [&](std::size_t k) { return day.end(recs[k]); },
         [&](std::size_t i, std::size_t j) {
@@ -218,7 +221,9 @@ std::vector<std::string> check_patients(Day& day) {
   const std::vector<std::string>& inner_chairs = chairs_of_role(day.settings, json_text(member(link, "inner_role")));
   const std::string keyword = json_text(member(link, "keyword"));
 
-  for (auto& [key, recs] : groups) {
+  for (auto& group : groups) {
+    const std::string& key = group.first;
+    Recs& recs = group.second;
     if (recs.size() < 2) continue;
     sort_by_start(day, recs);
     each_overlapping_pair(
