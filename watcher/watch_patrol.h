@@ -63,7 +63,8 @@ void log(std::string_view msg);
 Json load_state();
 // Replaces the state file with the one-line form of `state` (keys in their
 // order, non-ASCII as is, no line end), through a temporary file beside it
-// and a rename, so a crash never leaves half a file. Throws FileError.
+// and a rename, so a crash never leaves half a file. Throws FileError; the
+// temporary file does not outlive a failed write (a full disk).
 void save_state(const Json& state);
 
 // What the watch loop needs from the world, injectable by tests; the

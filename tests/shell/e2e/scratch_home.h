@@ -63,6 +63,11 @@ class ScratchHome {
   // started processes' environment.
   std::map<std::string, std::optional<std::string>> env;
 
+  // The largest file, in bytes, that the started processes may write: a
+  // disk that fills up. A write beyond it fails (as on a full disk) instead
+  // of ending the process. Unset: no limit.
+  std::optional<long> file_size_limit;
+
   // Starts `exe` (default: the built sorune) with the arguments.
   Proc start(const std::vector<std::string>& args, const std::string& exe = "");
   // Runs it to its end, `limit` at most.
