@@ -9,6 +9,8 @@
 #include <cstdlib>
 #endif
 
+#include "common/safe_text.h"
+
 namespace sorune {
 
 namespace {
@@ -17,7 +19,8 @@ namespace {
 // the original failure sits innermost.
 class ContextError : public std::runtime_error, public std::nested_exception {
  public:
-  explicit ContextError(const std::string& context) : std::runtime_error(context) {}
+  explicit ContextError(const std::string& context)
+      : std::runtime_error(safe_text::quote(context, safe_text::MESSAGE_LIMIT)) {}
 };
 
 std::string type_name(const std::exception& e) {
@@ -36,7 +39,7 @@ std::string type_name(const std::exception& e) {
 
 std::string last_line(const std::exception& e) {
   if (auto* own = dynamic_cast<const Error*>(&e)) return std::string(own->kind()) + ": " + own->what();
-  return type_name(e) + ": " + e.what();
+  return type_name(e) + ": " + safe_text::clean(e.what(), safe_text::MESSAGE_LIMIT);
 }
 
 constexpr const char* kUnknown = "UnknownError: 不明な失敗";
@@ -79,6 +82,9 @@ std::string trace_of(const std::vector<std::string>& context, const std::string&
 }
 
 }  // namespace
+
+Error::Error(const std::string& message)
+    : std::runtime_error(safe_text::clean(message, safe_text::MESSAGE_LIMIT)) {}
 
 void rethrow_with_context(const std::string& context) { std::throw_with_nested(ContextError(context)); }
 

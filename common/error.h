@@ -10,10 +10,13 @@
 namespace sorune {
 
 // Base of every failure the program raises itself. `kind()` names the family
-// member on the last line of the failure trace.
+// member on the last line of the failure trace. The message is made safe for
+// people on the way in (safe_text::clean, cut at MESSAGE_LIMIT code points):
+// a file name or a library's words pieced into it can never make it invalid
+// UTF-8, break the log's lines or run on for pages.
 class Error : public std::runtime_error {
  public:
-  explicit Error(const std::string& message) : std::runtime_error(message) {}
+  explicit Error(const std::string& message);
   virtual const char* kind() const noexcept { return "Error"; }
 };
 
@@ -42,6 +45,7 @@ class FileError : public Error {
 
 // Rethrows the exception in flight wrapped with a line of context ("while
 // reading X"), so the trace says where the failure arose. Use inside catch.
+// The line is made safe like a message and kept to one line.
 [[noreturn]] void rethrow_with_context(const std::string& context);
 
 // The first line of every failure trace.
@@ -49,7 +53,8 @@ inline constexpr std::string_view FAILURE_TRACE_HEADING = "エラーの詳細（
 
 // The failure trace of an exception: a heading line, the context lines
 // gathered on its way up (outermost first, indented), then
-// "{kind}: {message}" and a line end.
+// "{kind}: {message}" and a line end. Always valid UTF-8: the message of an
+// exception from outside the Error family is made safe here.
 std::string failure_trace(const std::exception& e);
 
 // The same for the exception in flight (call inside a catch block); handles

@@ -16,10 +16,12 @@ namespace json {
 // else (the text "false" included) is on.
 bool truthy(const Json& value);
 
-// Parses a JSON text. A syntax error throws ValueError whose message says,
-// in Japanese, what was being read (`what`, e.g. "予約一覧のJSON") and the
-// line and character of the mistake, followed by the parser's own words.
-Json parse(std::string_view text, std::string_view what = "JSON");
+// Parses a JSON text. A mistake throws ValueError whose message says, in
+// Japanese, what was being read (`what`, e.g. "予約一覧のJSON"), the line and
+// character of the mistake and what kind of mistake it is, then `advice`
+// (what the reader of the message can do, in sentences ending in "。"), and
+// last the parser's own words, short and without the bytes it read.
+Json parse(std::string_view text, std::string_view what = "JSON", std::string_view advice = "");
 
 // Two-space indented form, one member or element per line, non-ASCII as is,
 // "[]" and "{}" for empty containers; "\n" line ends, none at the end.

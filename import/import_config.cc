@@ -6,6 +6,7 @@
 
 #include "common/error.h"
 #include "common/files.h"
+#include "common/safe_text.h"
 #include "platform/sorune_paths.h"
 
 namespace sorune {
@@ -19,7 +20,8 @@ std::optional<std::string> text_of(const Json& v, const std::string& what) {
   if (v.is_string()) return v.get<std::string>();
   if (v.is_number()) return v.dump();
   if (v.is_null()) return std::nullopt;
-  throw ValueError("取り込み設定の「" + what + "」は文字で書いてください（今の値: " + json::dump_line(v) + "）");
+  throw ValueError("取り込み設定の「" + what + "」は文字で書いてください（今の値: " + safe_text::quote(json::dump_line(v)) +
+                   "）");
 }
 
 std::map<std::string, std::string> text_map(const Json& doc, const std::string& key) {
@@ -41,17 +43,23 @@ bool ends_with_json(const std::string& name) {
   return tail == ".json";
 }
 
+// What the clinic can do about a configuration that cannot be read: files
+// read through it fail until it is mended.
+constexpr const char* kFixTheFile =
+    "この設定では予約一覧を取り込めません。「取り込み設定」フォルダのこのファイルをメモ帳などで直して保存してください"
+    "（書き方の見本は「_サンプル_他社システム.json」です）。";
+
 // The parsed document of a configuration file, which must be a JSON object.
 Json read_document(std::string_view path) {
   const std::string bytes = files::read_all(path);
-  const std::string name = files::file_name(path);
+  const std::string name = safe_text::quote(files::file_name(path));
   // Configurations are plain UTF-8; the JSON parser would skip a byte-order
   // mark silently, so it is refused here with a hint how to fix the file.
   if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
     throw ValueError("取り込み設定「" + name +
                      "」の先頭に BOM（バイト順マーク）があります。BOM なしの UTF-8 で保存し直してください。");
   }
-  Json doc = json::parse(bytes, "取り込み設定「" + name + "」");
+  Json doc = json::parse(bytes, "取り込み設定「" + name + "」", kFixTheFile);
   if (!doc.is_object()) {
     throw ValueError("取り込み設定「" + name + "」は { で始まる JSON のオブジェクトで書いてください");
   }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/error.h"
+#include "common/safe_text.h"
 #include "common/text.h"
 #include "model/notation.h"
 
@@ -45,6 +46,26 @@ double round_tenth(double v) {
 // block, print at half width.
 bool is_half(char32_t cp) { return cp < 0x2E80 || (cp >= 0xFF61 && cp <= 0xFF9F); }
 
+// Points to whole millimetres, the unit staff can measure a printout in.
+long mm(double points) { return std::lround(points * 25.4 / 72); }
+
+// A glyph that cannot take the half-width test stops the read. The message
+// says where the glyph sits as staff would find it on the printout, and
+// names a glyph that has no text at all by its number in the font.
+[[noreturn]] void unreadable_glyph(const PdfGlyph& g, int page_number) {
+  const std::string where = "予約一覧の " + std::to_string(page_number) + " ページ、上から約 " + std::to_string(mm(g.top)) +
+                            " mm・左から約 " + std::to_string(mm(g.x0)) + " mm の所に、";
+  std::string what;
+  if (g.text.empty()) {
+    what = "文字として読み取れない字があります（";
+    if (g.glyph_id >= 0) what += "グリフ番号 " + std::to_string(g.glyph_id) + "。";
+    what += "PDF にこの字の文字の情報が入っていません）。";
+  } else {
+    what = "1 文字として読めない字があります（「" + safe_text::quote(g.text) + "」が 1 つの字になっています）。";
+  }
+  throw ReadError(where + what + "予約一覧を出し直しても同じときは、このファイルを添えてご連絡ください。");
+}
+
 struct Cluster {
   std::vector<const PdfGlyph*> glyphs;
   bool half = false;
@@ -81,10 +102,7 @@ ListRow band_row(std::vector<const PdfGlyph*> glyphs, int page_number) {
   std::vector<Cluster> clusters;
   for (const PdfGlyph* g : glyphs) {
     std::u32string cps = text::to_u32(g->text);
-    if (cps.size() != 1) {
-      throw ReadError("予約一覧の " + std::to_string(page_number) + " ページに、1 文字として読めない文字があります（'" +
-                      g->text + "'）");
-    }
+    if (cps.size() != 1) unreadable_glyph(*g, page_number);
     const bool half = is_half(cps[0]);
     const double top = round_whole(g->top);
     if (!clusters.empty()) {

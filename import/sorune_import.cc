@@ -6,6 +6,7 @@
 
 #include "common/error.h"
 #include "common/files.h"
+#include "common/safe_text.h"
 #include "common/text.h"
 #include "import/csv_parser.h"
 #include "import/grid_import.h"
@@ -64,7 +65,7 @@ std::vector<AppointmentRecord> read_any(std::string_view path, const ImportConfi
 
 std::vector<AppointmentRecord> read_csv(std::string_view path, const ImportConfig& config) {
   if (!text::known_encoding(config.encoding)) {
-    throw ValueError("取り込み設定の encoding「" + config.encoding +
+    throw ValueError("取り込み設定の encoding「" + safe_text::quote(config.encoding) +
                      "」は知らない文字コードです。utf-8-sig や cp932 のように書いてください。");
   }
   const std::string decoded = text::decode(files::read_all(path), config.encoding);
@@ -73,7 +74,7 @@ std::vector<AppointmentRecord> read_csv(std::string_view path, const ImportConfi
   // Read in the wrong encoding, a file turns into replacement characters and
   // no header is found; say so rather than report an empty appointment book.
   if (records.empty() && decoded.find(kReplacementChar) != std::string::npos) {
-    throw ReadError("CSV を文字コード「" + config.encoding +
+    throw ReadError("CSV を文字コード「" + safe_text::quote(config.encoding) +
                     "」で読めない文字があり、予約データを1件も取り出せませんでした。取り込み設定の encoding "
                     "がお使いのシステムの書き出す文字コード（例: cp932）と合っているか確かめてください。");
   }

@@ -25,6 +25,7 @@
 
 #include "common/error.h"
 #include "common/files.h"
+#include "common/safe_text.h"
 #include "common/text.h"
 
 namespace sorune {
@@ -76,7 +77,7 @@ bool ends_with_eof_mark(const std::string& bytes) {
 // reads ours, a developer looking into the file also gets MuPDF's.
 std::string library_words(const std::optional<std::string>& mupdf_message) {
   if (!mupdf_message || mupdf_message->empty()) return "";
-  return "（PDFライブラリの説明: " + *mupdf_message + "）";
+  return "（PDFライブラリの説明: " + safe_text::quote(*mupdf_message) + "）";
 }
 
 std::string page_failure(int index, const std::string& what) {
@@ -359,7 +360,7 @@ void add_text(Collector& c, fz_context* ctx, const fz_text* text, fz_matrix ctm)
       // Page space has y downwards: level text has a > 0 and d < 0. Upright
       // is the looser test of the usual PDF text tools (skewed text counts).
       const bool upright = m.a * m.d < 0 && m.b * m.c >= 0;
-      c.glyphs.push_back({glyph_text(item.ucs), x0, x1, top, bottom, upright});
+      c.glyphs.push_back({glyph_text(item.ucs), x0, x1, top, bottom, upright, item.gid});
       c.baselines.push_back(m.f);
       c.level.push_back(m.a > 0 && std::fabs(m.b) < 1e-6 && std::fabs(m.c) < 1e-6);
       last = static_cast<std::ptrdiff_t>(c.glyphs.size()) - 1;

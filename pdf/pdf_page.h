@@ -25,6 +25,9 @@ struct PdfGlyph {
   // Written along a level line (slanted text too); false for rotated text,
   // which reads in columns.
   bool upright = true;
+  // The glyph's number in its font, -1 when unknown: all there is to name a
+  // glyph without text in a message.
+  int glyph_id = -1;
 };
 
 // A straight line drawn on the page: a stroked path of one straight piece

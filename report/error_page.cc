@@ -1,5 +1,6 @@
 #include "report/error_page.h"
 
+#include "common/safe_text.h"
 #include "report/page_helpers.h"
 
 namespace sorune {
@@ -28,6 +29,11 @@ details.tech pre{white-space:pre-wrap;overflow-wrap:anywhere;font-size:11.5px;co
 }  // namespace
 
 std::string render_error_html(std::string_view filename, std::string_view detail, std::string_view inbox) {
+  // A file name may hold bytes that are no UTF-8 (on Linux a name is any
+  // bytes); the page stays valid UTF-8 and shows them as \xNN.
+  const std::string shown_name = safe_text::quote(filename, 0);
+  const std::string shown_detail = safe_text::clean(detail);
+  const std::string shown_inbox = safe_text::quote(inbox, 0);
   std::string out =
       "<!doctype html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n"
@@ -35,7 +41,7 @@ std::string render_error_html(std::string_view filename, std::string_view detail
       std::string(ERROR_CSS) + "</style>\n</head>\n<body>\n<div class=\"wrap\">\n";
 
   out += "<div class=\"head\">" + sorune_img("sad") + "<div class=\"t\">読み取れませんでした</div><div class=\"f\">" +
-         esc(filename) + "</div></div>\n";
+         esc(shown_name) + "</div></div>\n";
 
   out +=
       "<h2>よくある原因は、この3つです</h2>\n"
@@ -54,7 +60,7 @@ std::string render_error_html(std::string_view filename, std::string_view detail
       "<li>それでも同じなら、<b>このファイルを添えてご連絡ください。</b><br>"
       "読み方を追加すれば使えるようになります（設定を追加するだけです）。</li></ol>"
       "<b>読み取れなかったファイルの場所</b>（「エラー」フォルダに移してあります）";
-  if (!inbox.empty()) out += "<div class=\"path\">" + esc(inbox) + "</div>";
+  if (!inbox.empty()) out += "<div class=\"path\">" + esc(shown_inbox) + "</div>";
   out += "</div>\n";
 
   out +=
@@ -64,8 +70,8 @@ std::string render_error_html(std::string_view filename, std::string_view detail
   // The newline after <pre> is dropped by every HTML parser, so a trace that
   // itself begins with a line break keeps it.
   if (!detail.empty()) {
-    out += "<details class=\"tech\"><summary>くわしい情報（お問い合わせのときに使います）</summary><pre>\n" + esc(detail) +
-           "</pre></details>\n";
+    out += "<details class=\"tech\"><summary>くわしい情報（お問い合わせのときに使います）</summary><pre>\n" +
+           esc(shown_detail) + "</pre></details>\n";
   }
   out += "</div>\n</body>\n</html>\n";
   return out;

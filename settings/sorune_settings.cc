@@ -6,6 +6,7 @@
 
 #include "common/error.h"
 #include "common/files.h"
+#include "common/safe_text.h"
 #include "common/text.h"
 #include "platform/sorune_paths.h"
 
@@ -27,7 +28,8 @@ long long whole_number(const Json& v, const std::string& what) {
   if (v.is_string()) {
     if (auto n = text::parse_int(v.get_ref<const std::string&>())) return *n;
   }
-  throw ValueError("設定「" + what + "」は整数ではありません: " + v.dump(-1, ' ', false, Json::error_handler_t::replace));
+  throw ValueError("設定「" + what + "」は整数ではありません: " +
+                   safe_text::quote(v.dump(-1, ' ', false, Json::error_handler_t::replace)));
 }
 
 }  // namespace settings
@@ -188,6 +190,15 @@ namespace settings {
 
 namespace internal {
 
+namespace {
+
+// What the clinic can do about a settings file that cannot be used; the
+// line it ends says already that the defaults apply meanwhile.
+constexpr const char* kFixTheFile =
+    "「sorune」フォルダの「sorune設定画面.html」で設定を作り直して保存するか、メモ帳などでファイルを直してください。";
+
+}  // namespace
+
 Json load_merged(const std::string& path) {
   const std::string p = path.empty() ? SETTINGS_PATH() : path;
   Json merged = DEFAULTS();
@@ -195,8 +206,11 @@ Json load_merged(const std::string& path) {
   try {
     std::string data = files::read_all(p, 64u << 20);
     if (data.compare(0, 3, "\xEF\xBB\xBF") == 0) data.erase(0, 3);
-    Json parsed = json::parse(data);
-    if (!parsed.is_object()) throw ValueError("最上位が JSON オブジェクトではありません");
+    Json parsed = json::parse(data, "医院設定.json ", kFixTheFile);
+    if (!parsed.is_object()) {
+      throw ValueError(std::string("医院設定.json の中身が「{」で始まっていません（設定は { と } で囲んで書きます）。") +
+                       kFixTheFile);
+    }
     Json result = DEFAULTS();
     for (auto it = parsed.begin(); it != parsed.end(); ++it) {
       if (!it.key().empty() && it.key()[0] == '_') continue;
@@ -204,7 +218,10 @@ Json load_merged(const std::string& path) {
     }
     merged = std::move(result);
   } catch (const std::exception& e) {
-    std::cout << "医院設定.json の読み込みに失敗したため初期値で動作します: " << e.what() << std::endl;
+    // Standard output may be a terminal or another program reading the
+    // report: the line stays one valid line whatever the file held.
+    std::cout << "医院設定.json の読み込みに失敗したため初期値で動作します: "
+              << safe_text::quote(e.what(), safe_text::MESSAGE_LIMIT) << std::endl;
     return DEFAULTS();
   }
   return merged;

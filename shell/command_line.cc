@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/files.h"
+#include "common/safe_text.h"
 
 namespace sorune {
 
@@ -49,7 +50,7 @@ int run_command(const Command& command, int argc, char** argv,
   try {
     return body(args);
   } catch (const UsageError& e) {
-    return usage_failure(command, e.what());
+    return usage_failure(command, safe_text::quote(e.what(), safe_text::MESSAGE_LIMIT));
   } catch (...) {
     std::cerr << command.name << ": " << failure_line_current() << "\n";
     return kExitFailure;

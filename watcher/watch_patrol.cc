@@ -8,6 +8,7 @@
 
 #include "common/error.h"
 #include "common/files.h"
+#include "common/safe_text.h"
 #include "platform/sorune_paths.h"
 #include "watcher/local_time.h"
 
@@ -96,7 +97,9 @@ void ensure_inbox() {
 void log(std::string_view msg) {
   const std::string& path = places().LOG_FILE;
   std::string entry = log_time_text(std::chrono::system_clock::now()) + " ";
-  entry += msg;
+  // File names and failure texts come from outside: the log stays valid
+  // UTF-8 with one entry per line start, whatever they held.
+  entry += safe_text::clean(msg);
   entry += '\n';
   entry = files::with_line_ends(entry, IS_WIN);
   // A manual check may append while the watcher does: the whole entry goes

@@ -55,7 +55,9 @@ void ensure_inbox();
 
 // Appends "YYYY-MM-DD HH:MM:SS msg" (local time) and the platform line end
 // to LOG_FILE in one write (line feeds inside `msg` become platform line ends
-// too); throws FileError when it cannot be written.
+// too; the entry is made safe with safe_text::clean, so a file name of
+// stray bytes shows them as \xNN); throws FileError when it cannot be
+// written.
 void log(std::string_view msg);
 
 // The state file's map; an empty object for any failure (missing, not JSON,

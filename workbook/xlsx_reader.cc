@@ -13,6 +13,7 @@
 
 #include "common/error.h"
 #include "common/files.h"
+#include "common/safe_text.h"
 #include "workbook/cell_text.h"
 #include "workbook/compound_file.h"
 #include "workbook/number_format.h"
@@ -494,7 +495,7 @@ class SheetHandler : public XmlHandler {
 
  private:
   [[noreturn]] static void bad_position(const std::string& what) {
-    throw ReadError("シートのセルの位置（" + what + "）が読めないか、範囲外です。ファイルが壊れています。");
+    throw ReadError("シートのセルの位置（" + safe_text::quote(what) + "）が読めないか、範囲外です。ファイルが壊れています。");
   }
 
   FormatKind kind() const {
@@ -507,7 +508,7 @@ class SheetHandler : public XmlHandler {
       if (trim_ascii(value_).empty()) return "";
       std::optional<long long> idx = to_int(trim_ascii(value_));
       if (!idx || *idx < 0 || static_cast<std::size_t>(*idx) >= strings_.size()) {
-        throw ReadError("シートのセルが、ない共有文字列（" + value_ + " 番）を指しています。ファイルが壊れています。");
+        throw ReadError("シートのセルが、ない共有文字列（" + safe_text::quote(value_) + " 番）を指しています。ファイルが壊れています。");
       }
       return strings_[static_cast<std::size_t>(*idx)];
     }
@@ -596,7 +597,7 @@ Rows xlsx_rows(std::string_view path) {
   const Relationship* office = find_type(package_rels, "/officeDocument");
   std::string workbook_part = office != nullptr ? office->target : "xl/workbook.xml";
   if (!zip.has(workbook_part)) {
-    throw ReadError("Excel ブックの本体（" + workbook_part + "）が見つかりません。壊れているか、別の形式のファイルです。");
+    throw ReadError("Excel ブックの本体（" + safe_text::quote(workbook_part) + "）が見つかりません。壊れているか、別の形式のファイルです。");
   }
 
   WorkbookHandler workbook;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/error.h"
+#include "common/safe_text.h"
 #include "workbook/zip_archive.h"
 
 namespace sorune {
@@ -29,7 +30,7 @@ struct ParserFree {
 
 class Session {
  public:
-  Session(std::string_view part, XmlHandler& handler) : part_(part), handler_(handler) {
+  Session(std::string_view part, XmlHandler& handler) : part_(safe_text::quote(part)), handler_(handler) {
     parser_.reset(XML_ParserCreateNS(nullptr, kNsSep));
     if (!parser_) throw ReadError("XML を読む準備ができません（メモリ不足）。");
     XML_Parser p = parser_.get();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/safe_text.h"
 #include "workbook/little_endian.h"
 
 namespace sorune {
@@ -40,7 +41,7 @@ std::uint64_t declared_entries(std::string_view b) {
 std::string mb(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
 [[noreturn]] void fail_part(std::string_view name, const std::string& what) {
-  throw ReadError("ブックの中の " + std::string(name) + " " + what);
+  throw ReadError("ブックの中の " + safe_text::quote(name) + " " + what);
 }
 
 struct ZipFileCloser {
@@ -66,7 +67,7 @@ ZipArchive::ZipArchive(std::string bytes) : bytes_(std::move(bytes)) {
     std::string detail = zip_error_strerror(&error);
     zip_error_fini(&error);
     throw ReadError("Excel ブック（.xlsx）として開けません。壊れているか、別の形式のファイルです（" +
-                    detail + "）。");
+                    safe_text::quote(detail) + "）。");
   }
   zip_error_fini(&error);
   zip_int64_t n = zip_get_num_entries(zip_, 0);
@@ -93,7 +94,7 @@ bool ZipArchive::has(std::string_view name) const { return locate(name) >= 0; }
 
 void ZipArchive::read(std::string_view name, const std::function<void(std::string_view)>& sink) {
   zip_int64_t idx = locate(name);
-  if (idx < 0) throw ReadError("ブックの中に必要な部品 " + std::string(name) + " がありません。");
+  if (idx < 0) throw ReadError("ブックの中に必要な部品 " + safe_text::quote(name) + " がありません。");
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(zip_, static_cast<zip_uint64_t>(idx), 0, &st) != 0 ||

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/safe_text.h"
+#include "common/text.h"
+
 namespace sorune {
 namespace {
 
@@ -44,6 +47,46 @@ TEST(FailureTraceTest, ForeignExceptions) {
   } catch (...) {
     EXPECT_EQ(last_line(failure_trace_current()), "UnknownError: 不明な失敗");
   }
+}
+
+// Whatever a reader pieces into a message (file content, a file name, a
+// library's words), the message, the context lines and the trace stay valid
+// UTF-8, keep their line structure and stay short.
+TEST(FailureTraceTest, OutsideBytesNeverBreakAMessage) {
+  const std::string long_name(2000, 'x');
+  struct Case {
+    const char* what;
+    std::string context;
+    std::string message;
+    std::string last_line;  // the trace's last line, or its start when cut
+  };
+  const std::vector<Case> cases = {
+      {"raw bytes", "予約一覧の読み込み: \xFF.csv", "読めません（'\"\xFF'）", "ReadError: 読めません（'\"\\xFF'）"},
+      {"a line break in the context", "a\nb", "x", "ReadError: x"},
+      {"a long piece", "c", "長い: " + long_name, "ReadError: 長い: xxxxx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string trace;
+    try {
+      try {
+        throw ReadError(c.message);
+      } catch (...) {
+        rethrow_with_context(c.context);
+      }
+    } catch (const std::exception& e) {
+      trace = failure_trace(e);
+    }
+    EXPECT_TRUE(safe_text::is_valid_utf8(trace)) << trace;
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 3) << trace;
+    EXPECT_EQ(last_line(trace).rfind(c.last_line, 0), 0u) << trace;
+    EXPECT_LE(text::length(last_line(trace)), safe_text::MESSAGE_LIMIT + 11) << "kind, colon and space besides";
+  }
+  const ReadError cut("長い: " + long_name);
+  EXPECT_EQ(text::length(cut.what()), safe_text::MESSAGE_LIMIT);
+  EXPECT_EQ(std::string(cut.what()).substr(std::string(cut.what()).size() - 3), "…");
+  // Exceptions from outside the family are made safe on the last line.
+  EXPECT_EQ(last_line(failure_trace(std::runtime_error("bad \xFF\x1B"))), "std::runtime_error: bad \\xFF\\x1B");
 }
 
 // The one-line form for a command's standard error: every line of the trace

@@ -199,10 +199,32 @@ TEST(ParseVantozaPage, AGlyphOfSeveralCharactersInABandFailsTheRead) {
   ok.put(62, 80, "9:00～9:30").raw({"fi", 20, 26, 62, 68});  // in the heading band: not looked at
   EXPECT_EQ(ok.rows().size(), 1u);
 
-  for (const std::string bad : {"fi", ""}) {
+  // The message says where the glyph sits on the printout (427 pt from the
+  // left and 80 pt from the top are about 151 mm and 28 mm) and names a
+  // glyph without text by its number, so that someone can find it.
+  struct Case {
+    PdfGlyph glyph;
+    std::string message;
+  };
+  const std::string where = "予約一覧の 1 ページ、上から約 28 mm・左から約 151 mm の所に、";
+  const std::vector<Case> cases = {
+      {{"fi", 427, 433, 80, 86}, where + "1 文字として読めない字があります（「fi」が 1 つの字になっています）。"},
+      {{"", 427, 433, 80, 86, true, 123},
+       where + "文字として読み取れない字があります（グリフ番号 123。PDF にこの字の文字の情報が入っていません）。"},
+      {{"", 427, 433, 80, 86}, where + "文字として読み取れない字があります（PDF にこの字の文字の情報が入っていません）。"},
+      {{"a\n\xFF", 427, 433, 80, 86}, where + "1 文字として読めない字があります（「a\\x0A\\xFF」が 1 つの字になっています）。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
     PageBuilder b(table_rules(1));
-    b.put(62, 80, "9:00～9:30").raw({bad, 427, 433, 80, 86});
-    EXPECT_THROW(b.rows(), ReadError) << "'" << bad << "'";
+    b.put(62, 80, "9:00～9:30").raw(c.glyph);
+    try {
+      b.rows();
+      ADD_FAILURE() << "read";
+    } catch (const ReadError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                c.message + "予約一覧を出し直しても同じときは、このファイルを添えてご連絡ください。");
+    }
   }
 }
 

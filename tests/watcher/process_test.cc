@@ -9,6 +9,7 @@
 
 #include "common/error.h"
 #include "common/files.h"
+#include "common/safe_text.h"
 #include "watcher/process.h"
 #include "watcher/watch_patrol.h"
 #include "tests/report/html_probe.h"
@@ -114,6 +115,31 @@ INSTANTIATE_TEST_SUITE_P(
         ProcessCase{"other_extension_read_as_pdf", {"shipped"}, kCsv, "", "予約一覧.txt", false, 0,
                     "ReadError: PDFとして読み取れません"}),
     [](const ::testing::TestParamInfo<ProcessCase>& info) { return info.param.label; });
+
+class ProcessFailureTextTest : public test_util::WatchFixture {};
+
+// A broken configuration and a file name of stray bytes (any bytes make a
+// name on Linux): the log and the unreadable-file page stay valid UTF-8,
+// show the stray byte as \xFF, and the page's detail ends with the
+// configuration's Japanese message. The file itself moves under its own name.
+TEST_F(ProcessFailureTextTest, StrayBytesNeverReachTheLogOrThePage) {
+  add_config("壊れた.json", "{\"name\": \"\xFF\"}");
+  ensure_inbox();
+  const std::string path = drop_text("予約\xFF.csv", "予約日,開始\n");
+
+  process(path, kAt);
+
+  const std::string log = log_text();
+  const std::string html = files::read_all(data() + "/読み取れませんでした_" + kStamp + ".html");
+  EXPECT_TRUE(safe_text::is_valid_utf8(log)) << safe_text::quote(log, 0);
+  EXPECT_TRUE(safe_text::is_valid_utf8(html));
+  EXPECT_NE(log.find("実行エラー: " + P().INBOX + "/予約\\xFF.csv\n"), std::string::npos) << log;
+  EXPECT_TRUE(has(html, "<div class=\"f\">予約\\xFF.csv</div>"));
+  const std::string message = "ValueError: 取り込み設定「壊れた.json」を読み取れません: 1 行目 11 文字目に書き間違いがあります（UTF-8";
+  EXPECT_NE(log.find("\n" + message), std::string::npos) << log;
+  EXPECT_TRUE(has(html, "\n" + message));
+  EXPECT_TRUE(exists(P().ERROR_DIR + "/" + kStamp + "_予約\xFF.csv"));
+}
 
 // ---- The import configuration and reading by extension.
 

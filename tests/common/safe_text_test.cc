@@ -1,0 +1,105 @@
+#include "common/safe_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+
+namespace sorune {
+namespace {
+
+using safe_text::clean;
+using safe_text::is_valid_utf8;
+using safe_text::quote;
+
+TEST(SafeTextTest, ValidUtf8IsToldFromEveryKindOfBrokenSequence) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"", true},
+      {"abc", true},
+      {"予約一覧", true},
+      {"\xF0\x9F\xA6\xB7", true},          // 🦷, four bytes
+      {"\xFF", false},                      // never a UTF-8 byte
+      {"\xE4\xBA", false},                  // 予 cut short
+      {"\xC0\xAF", false},                  // overlong "/"
+      {"\xED\xA0\x80", false},              // a surrogate
+      {"\xF4\x90\x80\x80", false},          // beyond U+10FFFF
+      {"ok\x80", false},                    // a lone continuation byte
+      {std::string("a\0b", 3), true},       // NUL is valid UTF-8 (quote escapes it)
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << quote(c.bytes);
+}
+
+TEST(SafeTextTest, BrokenBytesAndControlsBecomeEscapes) {
+  struct Case {
+    std::string bytes;
+    std::string quoted;   // quote(): one line
+    std::string cleaned;  // clean(): line feeds stay
+  };
+  const std::vector<Case> cases = {
+      {"予約一覧.csv", "予約一覧.csv", "予約一覧.csv"},
+      {"\"\xFF", "\"\\xFF", "\"\\xFF"},
+      {"\xE4\xBA!", "\\xE4\\xBA!", "\\xE4\\xBA!"},  // each byte of a cut sequence shows
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80", "\\xED\\xA0\\x80"},
+      {"一行目\n二行目", "一行目\\x0A二行目", "一行目\n二行目"},
+      {"a\r\nb\rc", "a\\x0D\\x0Ab\\x0Dc", "a\nb\\x0Dc"},  // a line end of Windows is one
+      {"\x1B[31m赤", "\\x1B[31m赤", "\\x1B[31m赤"},  // no terminal colours from a file
+      {std::string("a\0b", 3), "a\\x00b", "a\\x00b"},
+      {"a\tb\x7F", "a\tb\\x7F", "a\tb\\x7F"},
+      {"\xC2\x85", "\\u0085", "\\u0085"},                       // C1 next line
+      {"abc\xE2\x80\xAE" "fdp.exe", "abc\\u202Efdp.exe", "abc\\u202Efdp.exe"},  // right-to-left override
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quoted);
+    EXPECT_EQ(quote(c.bytes), c.quoted);
+    EXPECT_EQ(clean(c.bytes), c.cleaned);
+    EXPECT_TRUE(is_valid_utf8(quote(c.bytes)));
+  }
+}
+
+// Lengths count code points, the cut mark included, and an escape is never
+// cut in two.
+TEST(SafeTextTest, LongTextsAreCutByCodePoints) {
+  struct Case {
+    std::string bytes;
+    std::size_t limit;
+    std::string want;
+  };
+  std::string kana;
+  for (int i = 0; i < 100; ++i) kana += "あ";
+  std::string kana79;
+  for (int i = 0; i < 79; ++i) kana79 += "あ";
+  const std::vector<Case> cases = {
+      {kana, 80, kana79 + "…"},
+      {kana, 100, kana},
+      {kana, 0, kana},
+      {"abcdef", 6, "abcdef"},
+      {"abcdefg", 6, "abcde…"},
+      {"ab\xFF\xFF", 5, "ab…"},  // "\xFF" would end mid-escape: it goes whole
+      {"ab\xFF\xFF", 7, "ab\\xFF…"},
+      {"ab\xFF", 6, "ab\\xFF"},
+      {"xyz", 1, "…"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    const std::string got = quote(c.bytes, c.limit);
+    EXPECT_EQ(got, c.want);
+    if (c.limit > 0) {
+      EXPECT_LE(text::length(got), c.limit);
+    }
+  }
+  EXPECT_EQ(text::length(quote(kana)), safe_text::QUOTE_LIMIT);
+  // A huge text is cut as cheaply as a short one, and still to the limit.
+  const std::string huge(50u << 20, '\xFF');
+  const std::size_t cut = text::length(clean(huge, safe_text::MESSAGE_LIMIT));
+  EXPECT_LE(cut, safe_text::MESSAGE_LIMIT);
+  EXPECT_GT(cut, safe_text::MESSAGE_LIMIT - 4);
+}
+
+}  // namespace
+}  // namespace sorune
