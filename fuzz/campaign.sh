@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A fuzzing campaign: every target for a set number of runs, corpora kept in
 # a scratch folder so a later campaign goes on from them, one summary line
-# per target. Build the targets first (scripts/fuzz-smoke.sh does, or see
-# the README).
+# per target: runs, runs per second, wall seconds, coverage (cov, ft) and
+# the number of findings. Build the targets first (scripts/fuzz-smoke.sh
+# does, or see the README).
 # Usage: fuzz/campaign.sh [options] [TARGET...]   (default: every target)
 #   -b DIR   fuzz build folder (default build-fuzz)
 #   -w DIR   scratch folder for corpora, findings and logs
@@ -24,7 +25,7 @@ while getopts "b:w:n:p:f:" opt; do
     n) runs="$OPTARG" ;;
     p) pdf_runs="$OPTARG" ;;
     f) fork="$OPTARG" ;;
-    *) sed -n '2,16p' "$0"; exit 2 ;;
+    *) sed -n '2,14p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -40,7 +41,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 
 summary="$work/summary.txt"
-printf '%-14s %10s %9s %8s %8s %s\n' target runs exec/s cov ft findings | tee -a "$summary"
+printf '%-14s %10s %9s %8s %8s %8s %s\n' target runs exec/s seconds cov ft findings | tee -a "$summary"
 found=0
 for t in "${targets[@]}"; do
   exe="$build/fuzz/${t}_fuzz"
@@ -61,19 +62,21 @@ for t in "${targets[@]}"; do
     -artifact_prefix="$work/findings/$t/" "$work/corpus/$t" "$work/seeds/$t" >"$log" 2>&1 || true
   secs=$((SECONDS - start))
   # The last status line of the log carries the run count and the coverage
-  # (the -fork parent's lines say "cov:" and "ft:" too).
+  # ("#N" and "cov: C ft: F" in both forms; the -fork parent writes "exec/s R"
+  # where a single process writes "exec/s: R").
   last=$(grep -E '#[0-9]+.*cov: [0-9]+' "$log" | tail -n 1 || true)
   done_runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   [ -n "$done_runs" ] || done_runs=$(printf '%s' "$last" | sed -n 's/^#\([0-9]*\).*/\1/p')
   cov=$(printf '%s' "$last" | sed -n 's/.*cov: \([0-9]*\).*/\1/p')
   ft=$(printf '%s' "$last" | sed -n 's/.*ft: \([0-9]*\).*/\1/p')
   # libFuzzer's own rate leaves out start-up and seed loading.
-  rate=$(printf '%s' "$last" | sed -n 's/.*exec\/s: \([0-9]*\).*/\1/p')
+  rate=$(printf '%s' "$last" | sed -n 's/.*exec\/s:\{0,1\} \([0-9]*\).*/\1/p')
   [ -n "$rate" ] || rate=$(( ${done_runs:-0} / (secs > 0 ? secs : 1) ))
   findings=$(find "$work/findings/$t" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
     -o -name 'oom-*' -o -name 'slow-unit-*' \) | wc -l)
   [ "$findings" -gt 0 ] && found=1
-  printf '%-14s %10s %9s %8s %8s %s\n' "$t" "${done_runs:-?}" "$rate" "${cov:-?}" "${ft:-?}" "$findings" | tee -a "$summary"
+  printf '%-14s %10s %9s %8s %8s %8s %s\n' "$t" "${done_runs:-?}" "$rate" "$secs" "${cov:-?}" "${ft:-?}" "$findings" \
+    | tee -a "$summary"
 done
 echo "campaign: corpora in $work/corpus, findings in $work/findings, logs in $work/logs"
 exit "$found"
