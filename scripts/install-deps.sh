@@ -22,6 +22,9 @@ $SUDO apt-get install -y --no-install-recommends zenity xvfb xauth xdotool image
 # The morning reminder's end-to-end test starts the watcher at a set time
 # with faketime (libfaketime preloaded).
 $SUDO apt-get install -y --no-install-recommends faketime
+# The fuzz targets (scripts/fuzz-smoke.sh) build with clang; clang only
+# recommends the libFuzzer and sanitizer runtimes, so they are named.
+$SUDO apt-get install -y --no-install-recommends clang libclang-rt-14-dev
 # The browser test of the result pages (tests/browser): headless Chromium
 # driven from node; the emoji font makes its screenshots readable. A node
 # that brings its own npm (as NodeSource's does) is kept: Debian's npm
