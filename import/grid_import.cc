@@ -25,7 +25,8 @@ const text::Regex& appt_re() {
   return re;
 }
 
-bool has_mark(std::string_view cell) { return appt_re().search(cell).has_value(); }
+// An empty cell (most cells of a sparse sheet) is settled without the regex.
+bool has_mark(std::string_view cell) { return !cell.empty() && appt_re().search(cell).has_value(); }
 
 // Every line break a text may hold, as plain-text tools cut lines.
 std::vector<std::string> split_lines(std::string_view s) {
@@ -39,6 +40,7 @@ std::string grid_date(const Rows& rows) {
   static const text::Regex date(R"((\d{4})[/年.-](\d{1,2})[/月.-](\d{1,2}))");
   for (std::size_t r = 0; r < std::min(rows.size(), kDateRows); ++r) {
     for (const std::string& cell : rows[r]) {
+      if (cell.empty()) continue;
       if (auto m = date.search(cell)) return m->str(1) + "/" + m->str(2) + "/" + m->str(3);
     }
   }
@@ -55,6 +57,7 @@ std::size_t header_index(const Rows& rows) {
     bool mark = false, dated = false;
     std::size_t filled_after_first = 0;
     for (std::size_t c = 0; c < row.size(); ++c) {
+      if (row[c].empty()) continue;
       std::string cell = text::trim(row[c]);
       if (has_mark(cell)) mark = true;
       if (year_month.search(cell)) dated = true;
@@ -96,6 +99,7 @@ std::vector<AppointmentRecord> grid_records(const Rows& rows) {
     // The first column is the time axis.
     for (std::size_t c = 1; c < row.size(); ++c) {
       const std::string& cell = row[c];
+      if (cell.empty()) continue;
       const std::string chair = c < chairs.size() ? chairs[c] : std::string();
       std::vector<text::Match> marks = appt_re().find_all(cell);
       for (std::size_t i = 0; i < marks.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "common/error.h"
 #include "common/safe_text.h"
@@ -159,13 +160,26 @@ std::vector<ListRow> _page_rows(const PdfPage& page, int page_number) {
   for (std::size_t i = 1; i + 1 < rules.size(); ++i) bands.emplace_back(rules[i], rules[i + 1]);
   bands.emplace_back(rules.back(), page.height - kBottomMargin);
 
+  // The glyphs by vertical centre, so that each band finds its own by
+  // binary search: a page of thousands of rules must not look at every
+  // glyph once per band. Within a band the glyphs keep the reader's order.
+  std::vector<std::pair<double, std::size_t>> by_centre;
+  by_centre.reserve(page.glyphs.size());
+  for (std::size_t i = 0; i < page.glyphs.size(); ++i) {
+    const double centre = (page.glyphs[i].top + page.glyphs[i].bottom) / 2;
+    if (!std::isnan(centre)) by_centre.emplace_back(centre, i);
+  }
+  std::sort(by_centre.begin(), by_centre.end());
+
   for (const auto& [upper, lower] : bands) {
+    auto first = std::lower_bound(by_centre.begin(), by_centre.end(), std::pair{upper, std::size_t{0}});
+    std::vector<std::size_t> inside;
+    for (auto it = first; it != by_centre.end() && it->first <= lower; ++it) inside.push_back(it->second);
+    if (inside.empty()) continue;
+    std::sort(inside.begin(), inside.end());
     std::vector<const PdfGlyph*> glyphs;
-    for (const PdfGlyph& g : page.glyphs) {
-      const double centre = (g.top + g.bottom) / 2;
-      if (upper <= centre && centre <= lower) glyphs.push_back(&g);
-    }
-    if (glyphs.empty()) continue;
+    glyphs.reserve(inside.size());
+    for (std::size_t i : inside) glyphs.push_back(&page.glyphs[i]);
     ListRow row = band_row(std::move(glyphs), page_number);
     // Headings repeated on a page, totals, notes and blank rows have no range.
     if (time_range.search(row.texts[kTimeCol])) rows.push_back(std::move(row));

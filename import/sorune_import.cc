@@ -119,7 +119,8 @@ std::size_t _header_offset(const Rows& rows, const std::vector<std::string>& wan
   const std::size_t need = std::min<std::size_t>(2, want.size());
   for (std::size_t r = 0; r < std::min(rows.size(), kHeaderSearchRows); ++r) {
     std::set<std::string> cells;
-    for (const std::string& cell : rows[r]) cells.insert(text::trim(cell));
+    for (const std::string& cell : rows[r])
+      if (!cell.empty()) cells.insert(text::trim(cell));  // no wanted text is empty
     std::size_t found = 0;
     for (const std::string& w : want) found += cells.count(w);
     if (found >= need) return r;

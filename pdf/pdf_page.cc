@@ -677,6 +677,7 @@ struct PdfDocument::Impl {
   fz_context* ctx = nullptr;
   fz_document* doc = nullptr;
   int pages = 0;
+  std::size_t items_read = 0;  // glyphs, edges and segments of the pages read so far
 
   Impl() = default;
   Impl(const Impl&) = delete;
@@ -739,6 +740,14 @@ PdfDocument PdfDocument::open(std::string_view path) {
   // A file cut short is "repaired" by MuPDF into a document without pages.
   if (pages <= 0)
     throw ReadError("PDFにページがありません（ファイルが途中で切れている可能性があります）");
+  // MuPDF finds page n by walking the page tree from its start, so reading
+  // every page of a file whose pages hang side by side under one node takes
+  // time growing with the square of their number. (Its page map, which
+  // would avoid that, leaks a reference per page and trusts the declared
+  // count in version 1.21.)
+  if (pages > PDF_MAX_PAGES)
+    throw ReadError("PDFのページが多すぎるため読み取れません（" + std::to_string(pages) + "ページ。" +
+                    std::to_string(PDF_MAX_PAGES) + "ページまで）");
   impl->pages = pages;
   return PdfDocument(std::move(impl));
 }
@@ -775,6 +784,13 @@ PdfPage PdfDocument::page(int index) const {
   if (failure) throw ReadError(page_failure(index, library_words(failure)));
   if (c.mupdf_error) throw ReadError(page_failure(index, library_words(c.mupdf_error)));
   if (c.too_many) throw ReadError(page_failure(index, "（図形が多すぎます）"));
+  // Pages may share one crowded content stream: a small file can draw the
+  // same thousands of glyphs on every one of thousands of pages.
+  impl_->items_read += c.glyphs.size() + c.edges.size() + c.segments.size();
+  if (impl_->items_read > PDF_MAX_DOCUMENT_ITEMS)
+    throw ReadError("PDF全体の文字と図形が多すぎるため読み取れません（" + std::to_string(index + 1) +
+                    "ページ目で上限の" + std::to_string(PDF_MAX_DOCUMENT_ITEMS / 10000) +
+                    "万個を超えました）。予約一覧なら、期間を短く区切って出力し直してください");
 
   clamp_overruns(c);
   PdfPage out;

@@ -3,6 +3,7 @@
 // the only module that talks to MuPDF; everything it hands out is plain data.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,6 +66,13 @@ struct PdfPage {
 // PdfPage::text(). The table finder uses it for the text of a cell.
 std::string reading_order_text(std::vector<const PdfGlyph*> glyphs);
 
+// Glyphs, edges and segments that the pages of one document may give in
+// all (the appointment list of a busy year stays far below): reading stops
+// at the page that passes this.
+inline constexpr std::size_t PDF_MAX_DOCUMENT_ITEMS = 3000000;
+// Pages a document may have.
+inline constexpr int PDF_MAX_PAGES = 10000;
+
 // An open PDF file. The file's bytes are read at open and the file is closed
 // again at once; the parsed document is released by the destructor.
 // Failures throw ReadError with a message in Japanese (FileError when the
@@ -72,8 +80,9 @@ std::string reading_order_text(std::vector<const PdfGlyph*> glyphs);
 class PdfDocument {
  public:
   // Opens the PDF at a UTF-8 path. Fails for an empty, damaged or
-  // non-PDF file, for a file that needs a password, and for one without
-  // pages (which is how a truncated file often looks).
+  // non-PDF file, for a file that needs a password, for one without pages
+  // (which is how a truncated file often looks) and for one of more than
+  // PDF_MAX_PAGES pages.
   static PdfDocument open(std::string_view path);
 
   PdfDocument(PdfDocument&&) noexcept;
@@ -85,7 +94,8 @@ class PdfDocument {
 
   // Page `index` (0 .. page_count() - 1), read afresh on each call. A page
   // MuPDF cannot load, or one with an absurd number of drawn pieces, throws
-  // ReadError.
+  // ReadError, as does the page with which the pages read so far from this
+  // document pass PDF_MAX_DOCUMENT_ITEMS.
   PdfPage page(int index) const;
 
  private:

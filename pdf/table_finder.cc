@@ -159,8 +159,12 @@ class CellFinder {
     const auto right_begin = std::upper_bound(row.begin(), row.end(), corner.x, [this](double x, int id) {
       return x < vertices_[static_cast<std::size_t>(id)].x;
     });
+    // Nothing to the right within reach: no cell, whatever lies below.
+    if (right_begin == row.end() || vertices_[static_cast<std::size_t>(*right_begin)].x > reach_right)
+      return std::nullopt;
 
     for (std::size_t b = k + 1; b < order_.size(); ++b) {
+      if (++tries_ > kMaxCellTries) throw ReadError(kTooComplex);
       const Vertex& below = vertices_[static_cast<std::size_t>(order_[b])];
       if (below.x != corner.x || below.y > reach_down) break;
       if (!share(corner.verticals, below.verticals)) continue;
@@ -234,15 +238,29 @@ PdfTable build_table(std::vector<Cell> cells, const std::vector<const PdfGlyph*>
   for (std::size_t i = 0; i < cells.size();) {
     PdfTableRow row(columns.size());
     const double top = cells[i].top;
-    for (; i < cells.size() && cells[i].top == top; ++i) {
+    std::size_t end = i;
+    double bottom = cells[i].bottom;
+    for (; end < cells.size() && cells[end].top == top; ++end) bottom = std::max(bottom, cells[end].bottom);
+    // The glyphs of the whole row by their horizontal middle, so that each
+    // cell finds its own by binary search rather than by looking at every
+    // glyph of the row (a row of thousands of cells and glyphs). Each cell
+    // then takes its glyphs in their order by vertical middle.
+    auto first = std::lower_bound(by_middle.begin(), by_middle.end(), top,
+                                  [](const PdfGlyph* g, double y) { return middle_y(*g) < y; });
+    std::vector<std::pair<double, std::size_t>> by_x;
+    for (auto it = first; it != by_middle.end() && middle_y(**it) < bottom; ++it)
+      by_x.emplace_back(middle_x(**it), static_cast<std::size_t>(it - by_middle.begin()));
+    std::sort(by_x.begin(), by_x.end());
+    for (; i < end; ++i) {
       const Cell& c = cells[i];
-      auto first = std::lower_bound(by_middle.begin(), by_middle.end(), c.top,
-                                    [](const PdfGlyph* g, double y) { return middle_y(*g) < y; });
+      std::vector<std::size_t> order;
+      for (auto it = std::lower_bound(by_x.begin(), by_x.end(), std::pair{c.x0, std::size_t{0}});
+           it != by_x.end() && it->first < c.x1; ++it)
+        if (middle_y(*by_middle[it->second]) < c.bottom) order.push_back(it->second);
+      std::sort(order.begin(), order.end());
       std::vector<const PdfGlyph*> inside;
-      for (auto it = first; it != by_middle.end() && middle_y(**it) < c.bottom; ++it) {
-        double x = middle_x(**it);
-        if (x >= c.x0 && x < c.x1) inside.push_back(*it);
-      }
+      inside.reserve(order.size());
+      for (std::size_t k : order) inside.push_back(by_middle[k]);
       auto column = std::lower_bound(columns.begin(), columns.end(), c.x0) - columns.begin();
       row[static_cast<std::size_t>(column)] = reading_order_text(std::move(inside));
     }

@@ -410,8 +410,20 @@ class Sheet {
     }
   }
 
+  // Every row as wide as the sheet, unless that padding would be far more
+  // than the cells present (a few cells far apart): then each row ends at
+  // its own last cell, which the importers read no differently.
   Rows take_rows() {
-    Rows out(static_cast<std::size_t>(rows_), Row(static_cast<std::size_t>(cols_)));
+    const std::uint64_t padded = rows_ * cols_;
+    const bool full_width = padded <= std::max<std::uint64_t>(XLS_PAD_FREE_CELLS, XLS_PAD_PER_CELL * cells_.size());
+    Rows out(static_cast<std::size_t>(rows_));
+    if (full_width) {
+      for (Row& row : out) row.resize(static_cast<std::size_t>(cols_));
+    } else {
+      for (const auto& [row, col, text] : cells_) {
+        if (out[row].size() <= col) out[row].resize(col + 1u);
+      }
+    }
     for (auto& [row, col, text] : cells_) out[row][col] = std::move(text);
     cells_.clear();
     return out;

@@ -486,6 +486,13 @@ class SheetHandler : public XmlHandler {
   }
 
   Rows take_rows() {
+    // Rows are laid out in full up to their last cell, so a few cells far to
+    // the right of many rows would cost far more than the cells themselves.
+    if (cells_ > std::max(XLSX_PAD_FREE_CELLS, XLSX_PAD_PER_CELL * placed_.size())) {
+      throw ReadError("シートのセルが多すぎます（値のあるセル " + std::to_string(placed_.size()) +
+                      " 個に、離れた位置のセルまでの空きを含めると " + std::to_string(cells_) +
+                      " 個）。離れた位置にあるセルを消してから保存し直してください。");
+    }
     Rows rows(widths_.size());
     for (std::size_t r = 0; r < widths_.size(); ++r) rows[r].resize(static_cast<std::size_t>(widths_[r]));
     for (Placed& p : placed_) rows[p.row - 1][p.column - 1] = std::move(p.text);  // a later cell wins

@@ -16,6 +16,11 @@ inline constexpr std::size_t XLSX_MAX_TEXT_BYTES = 1u << 20;       // one cell t
 inline constexpr std::size_t XLSX_MAX_SHARED_STRINGS = 1000000;
 inline constexpr std::size_t XLSX_MAX_SHARED_BYTES = 64u << 20;
 inline constexpr std::size_t XLSX_MAX_CELLS = 2000000;             // cells of the rows returned
+// The cells of the rows returned, empty ones included, may exceed neither
+// limit above nor the larger of these: a fixed allowance, and a multiple of
+// the cells holding a value.
+inline constexpr std::size_t XLSX_PAD_FREE_CELLS = 262144;
+inline constexpr std::size_t XLSX_PAD_PER_CELL = 8;
 inline constexpr std::size_t XLSX_MAX_SHEET_BYTES = 64u << 20;     // text of the rows returned
 inline constexpr std::size_t XLSX_MAX_STYLES = 100000;          // cell formats, number formats
 
@@ -28,8 +33,10 @@ inline constexpr std::size_t XLSX_MAX_STYLES = 100000;          // cell formats,
 // stored (a formula without one is empty), numbers by number_text, numbers
 // under a date or time format by serial_text with the workbook's date system,
 // under an elapsed-time format by duration_text, booleans as TRUE/FALSE,
-// error values as written (#DIV/0!). Throws ReadError for a file that is no
-// such workbook, is damaged or password-protected, or exceeds the limits.
+// error values as written (#DIV/0!). The declared extent (<dimension>) is
+// never used. Throws ReadError for a file that is no such workbook, is
+// damaged or password-protected, or exceeds the limits (among them a sheet
+// of few values whose rows reach far to the right).
 Rows xlsx_rows(std::string_view path);
 
 }  // namespace sorune
