@@ -11,21 +11,24 @@
 #   -n RUNS  runs per target (default 1000000)
 #   -p RUNS  runs per PDF target (default 200000)
 #   -f JOBS  run the PDF targets with -fork=JOBS (default 2; 0 for one process)
+#   -t SECS  stop each target after this many seconds even short of its runs
+#            (default 0: no limit)
 # Exit status 1 when any target left a finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 # shellcheck source=fuzz/targets.sh
 source fuzz/targets.sh
-build=build-fuzz work="" runs=1000000 pdf_runs=200000 fork=2
-while getopts "b:w:n:p:f:" opt; do
+build=build-fuzz work="" runs=1000000 pdf_runs=200000 fork=2 seconds=0
+while getopts "b:w:n:p:f:t:" opt; do
   case "$opt" in
     b) build="$OPTARG" ;;
     w) work="$OPTARG" ;;
     n) runs="$OPTARG" ;;
     p) pdf_runs="$OPTARG" ;;
     f) fork="$OPTARG" ;;
-    *) sed -n '2,14p' "$0"; exit 2 ;;
+    t) seconds="$OPTARG" ;;
+    *) sed -n '2,16p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -58,7 +61,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$work/corpus/$t" "$work/findings/$t"
   log="$work/logs/$t.log"
   start=$SECONDS
-  "$exe" -runs="$n" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "${extra[@]}" \
+  "$exe" -runs="$n" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "${extra[@]}" \
     -artifact_prefix="$work/findings/$t/" "$work/corpus/$t" "$work/seeds/$t" >"$log" 2>&1 || true
   secs=$((SECONDS - start))
   # The last status line of the log carries the run count and the coverage
