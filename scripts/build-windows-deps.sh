@@ -74,7 +74,7 @@ stamp_text() {
   local deps=""
   for d in "$@"; do deps+="$(cat "$PREFIX/stamps/$d" 2>/dev/null || echo "missing $d")"$'\n'; done
   local recipe
-  recipe="$(declare -f "build_$name"; declare -f "${name}_extra" 2>/dev/null || true)"
+  recipe="$(declare -f "build_$name")"
   printf 'source %s %s\nrecipe %s\n' "$pkg" "$ver" \
     "$(printf '%s\n%s\n%s\n%s' "$recipe" "$compiler_id" "$(cat "$TOOLCHAIN")" "$deps" | sha256sum | cut -c1-16)"
 }
@@ -183,7 +183,10 @@ build_jbig2dec() {
   local f objs=()
   for f in "$1"/jbig2*.c; do
     case "$(basename "$f")" in jbig2dec.c | jbig2_image_png.c) continue ;; esac
-    "$CC" -O2 -DHAVE_STDINT_H -DJBIG_EXTERNAL_MEMENTO_H='"memento.h"' -I"$1" -c "$f" -o "$(basename "$f" .c).o"
+    # inline named as itself: jbig2.h otherwise defines it away, which turns
+    # MinGW's inline library functions into duplicate definitions.
+    "$CC" -O2 -Dinline=__inline__ -DHAVE_STDINT_H -DJBIG_EXTERNAL_MEMENTO_H='"memento.h"' -I"$1" \
+      -c "$f" -o "$(basename "$f" .c).o"
     objs+=("$(basename "$f" .c).o")
   done
   "$CC" -O2 -I"$1" -c "$1/memento.c" -o memento.o
@@ -280,6 +283,12 @@ build_libzip() {
   sed -i 's/^Libs: .*/& -lz/' "$PREFIX/lib/pkgconfig/libzip.pc"
 }
 
+build_json() {
+  # Header-only; installed into the prefix so that the cross build never
+  # looks at the host's /usr/include.
+  cmake_build "$1" -DJSON_BuildTests=OFF -DJSON_Install=ON -DJSON_MultipleHeaders=ON
+}
+
 build_googletest() {
   cmake_build "$1" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=OFF
 }
@@ -322,16 +331,15 @@ build_cairo() {
 # into the library), and the property data regular expressions look up.
 # Debian's source ships the data as one prebuilt archive, so the trim picks
 # items out of it with icupkg.
-ICU_DATA_ITEMS=(
-  cnvalias.icu
-  ibm-943_P15A-2003.cnv
-  ibm-33722_P12A_P12A-2009_U2.cnv
-  ibm-5348_P100-1997.cnv
-  nfkc.nrm
-  uemoji.icu ulayout.icu unames.icu
-)
-
 build_icu() {
+  local data_items=(
+    cnvalias.icu
+    ibm-943_P15A-2003.cnv
+    ibm-33722_P12A_P12A-2009_U2.cnv
+    ibm-5348_P100-1997.cnv
+    nfkc.nrm
+    uemoji.icu ulayout.icu unames.icu
+  )
   # A copy of the source, since the data archive in it is replaced.
   cp -a "$1" icu-src
   local src="$PWD/icu-src/source" native="$PWD/native" cross="$PWD/cross"
@@ -342,17 +350,21 @@ build_icu() {
     "$src/configure" --disable-tests --disable-samples --disable-extras \
       --disable-layoutex --disable-icuio --disable-icu-config
     local part
+    mkdir -p lib bin
     for part in stubdata common i18n tools; do make -j"$JOBS" -C "$part"; done
+    make config/icucross.mk config/icucross.inc
   )
   local icupkg=(env LD_LIBRARY_PATH="$native/lib" "$native/bin/icupkg")
   local dat="$src/data/in/icudt72l.dat"
   mkdir -p items
-  printf '%s\n' "${ICU_DATA_ITEMS[@]}" >items.txt
+  printf '%s\n' "${data_items[@]}" >items.txt
   "${icupkg[@]}" -x items.txt -d items "$dat"
-  "${icupkg[@]}" -tl new small.dat
-  "${icupkg[@]}" -a items.txt -s items small.dat
-  "${icupkg[@]}" -l small.dat
-  mv small.dat "$dat"
+  # The package takes its name (its items' prefix) from its file name.
+  mkdir -p trimmed
+  "${icupkg[@]}" -tl new trimmed/icudt72l.dat
+  "${icupkg[@]}" -a items.txt -s items trimmed/icudt72l.dat
+  "${icupkg[@]}" -l trimmed/icudt72l.dat
+  cp trimmed/icudt72l.dat "$dat"
   # Stage 2: the static libraries for Windows.
   mkdir -p "$cross" && (
     cd "$cross"
@@ -364,6 +376,12 @@ build_icu() {
     make -j"$JOBS"
     make install
   )
+  # The data library: the trimmed archive as one object under ICU's entry
+  # point (icudt72_dat), which is what the static libraries look for.
+  env LD_LIBRARY_PATH="$native/lib" "$native/bin/genccode" -a gcc-mingw64 -d trimmed -e icudt72 trimmed/icudt72l.dat
+  "$CC" -c trimmed/icudt72l_dat.S -o trimmed/icudt72l_dat.o
+  rm -f "$PREFIX/lib/libsicudt.a"
+  $HOST-ar rcs "$PREFIX/lib/libsicudt.a" trimmed/icudt72l_dat.o
   # MinGW's static ICU libraries are named sicu*; the usual names serve
   # CMake's FindICU.
   local l
@@ -372,7 +390,7 @@ build_icu() {
 
 # ---- All of them, in link order ----------------------------------------------
 
-all=(zlib libjpeg openjpeg jbig2dec freetype harfbuzz mupdf expat libzip googletest icu pixman cairo)
+all=(zlib libjpeg openjpeg jbig2dec freetype harfbuzz mupdf expat libzip json googletest icu pixman cairo)
 wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] || wanted=("${all[@]}")
 started=$SECONDS
@@ -387,6 +405,7 @@ for lib in "${wanted[@]}"; do
     mupdf) library mupdf mupdf zlib libjpeg openjpeg jbig2dec freetype harfbuzz ;;
     expat) library expat expat ;;
     libzip) library libzip libzip zlib ;;
+    json) library json nlohmann-json3 ;;
     googletest) library googletest googletest ;;
     icu) library icu icu ;;
     pixman) ORIG_ONLY_OK=1 library pixman pixman ;;

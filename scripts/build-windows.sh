@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 repo="$PWD"
 dir="${1:-build-win}"
 prefix="${SORUNE_WIN_PREFIX:-$HOME/.cache/sorune-win}"
-for lib in mupdf icu libzip expat googletest; do
+for lib in mupdf icu libzip expat json googletest; do
   if [ ! -f "$prefix/stamps/$lib" ]; then
     echo "The Windows libraries are missing from $prefix: run scripts/build-windows-deps.sh first." >&2
     exit 1
