@@ -335,7 +335,7 @@ build_icu() {
   local data_items=(
     cnvalias.icu
     ibm-943_P15A-2003.cnv
-    ibm-33722_P12A_P12A-2009_U2.cnv
+    euc-jp-2007.cnv
     ibm-5348_P100-1997.cnv
     nfkc.nrm
     uemoji.icu ulayout.icu unames.icu

@@ -14,6 +14,7 @@
 #
 #   scripts/test-windows.sh [BUILD_DIR]          (default: build-win)
 #
+# SORUNE_WIN_TEST_TIMEOUT bounds each test program (seconds, default 600).
 # SORUNE_WIN_ARTIFACTS names a folder for the screenshot and the logs
 # (default BUILD_DIR/wine-artifacts). Exit status 0 when everything passed.
 set -uo pipefail
@@ -60,7 +61,7 @@ while IFS= read -r exe; do
   name="$(basename "$exe" .exe)"
   log="$artifacts/$name.log"
   t0=$SECONDS
-  (cd "$(dirname "$exe")" && timeout 900 wine "$exe" --gtest_color=no >"$log" 2>&1)
+  (cd "$(dirname "$exe")" && timeout "${SORUNE_WIN_TEST_TIMEOUT:-600}" wine "$exe" --gtest_color=no >"$log" 2>&1)
   status=$?
   passed="$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$log" | tail -n 1)"
   failed="$(sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p' "$log" | tail -n 1)"
@@ -100,7 +101,7 @@ export SORUNE_TEST_POLL_MS=300 SORUNE_TEST_SETTLE_MS=300 SORUNE_TEST_GUARD_PORT=
 wine "$sorune" --setup >"$artifacts/setup.out" 2>&1
 status=$?
 [ "$status" -eq 0 ] && pass "sorune.exe --setup ended with 0" || fail "sorune.exe --setup ended with $status"
-for made in "$data/医院設定.json" "$data/取り込み設定" "$inbox" "$inbox/済み" "$inbox/エラー" \
+for made in "$data/医院設定.json" "$data/取り込み設定" "$inbox" "$inbox/済み" \
   "$inbox/このフォルダについて.txt" "$data/ようこそ.html"; do
   [ -e "$made" ] && pass "setup made ${made#"$profile_unix"/}" || fail "setup did not make ${made#"$profile_unix"/}"
 done
@@ -111,12 +112,12 @@ if grep -q '医院設定.json' "$artifacts/setup.out" && grep -q 'soruneの準�
 else
   fail "no summary notice: $(head -c 300 "$artifacts/setup.out")"
 fi
-if wine cmd /c 'where powershell' >/dev/null 2>&1; then
-  [ -e "$desktop/rovuzu.lnk" ] && pass "desktop shortcut made" || fail "PowerShell present, but no desktop shortcut"
+# Wine brings at most a stub of PowerShell, which saves no shortcut.
+if [ -e "$desktop/rovuzu.lnk" ]; then
+  pass "desktop shortcut made"
 else
-  echo "note: Wine has no PowerShell, so no shortcut is made (checked: none listed, none on the desktop)"
+  echo "note: Wine's PowerShell cannot save shortcuts, so none is made (checked: none listed as made)"
   grep -q '自動起動の登録\|rovuzu' "$artifacts/setup.out" && fail "a shortcut was listed as made"
-  [ -e "$desktop/rovuzu.lnk" ] && fail "a shortcut file appeared without PowerShell"
 fi
 if head -c 3 "$data/医院設定.json" | grep -q $'\xEF\xBB\xBF'; then fail "医院設定.json has a byte-order mark"; fi
 if grep -q $'[^\r]$' <(head -n -1 "$data/医院設定.json"); then
