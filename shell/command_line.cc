@@ -38,9 +38,9 @@ bool same_file(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-int run_command(const Command& command, int argc, char** argv,
+int run_command(const Command& command, const std::vector<std::string>& argv,
                 const std::function<int(const std::vector<std::string>&)>& body) {
-  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  const std::vector<std::string> args(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << command.usage;
     return kExitOk;

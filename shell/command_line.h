@@ -36,8 +36,8 @@ struct Command {
   std::size_t max_args = std::numeric_limits<std::size_t>::max();  // the maximum: further arguments are ignored
 };
 
-// Runs a command's body with its arguments (argv[1] on) and returns the exit
-// status:
+// Runs a command's body with its arguments (argv[1] on; argv as the entry
+// point hands it over, UTF-8) and returns the exit status:
 // - "--help" or "-h" as the first argument: the usage on standard output,
 //   kExitOk;
 // - fewer than min_args or more than max_args arguments, or a UsageError
@@ -46,7 +46,7 @@ struct Command {
 // - any other failure: "{name}: " and the failure trace folded onto one line
 //   on standard error, kExitFailure;
 // - otherwise what the body returns.
-int run_command(const Command& command, int argc, char** argv,
+int run_command(const Command& command, const std::vector<std::string>& argv,
                 const std::function<int(const std::vector<std::string>&)>& body);
 
 // An input file of a command, with what it is to the user ("予約一覧",

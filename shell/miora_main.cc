@@ -15,6 +15,7 @@
 #include "check/text_report.h"
 #include "import/parse_shift.h"
 #include "import/parse_vantoza.h"
+#include "platform/entry_point.h"
 #include "shell/command_line.h"
 
 namespace sorune {
@@ -40,4 +41,8 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 }  // namespace sorune
 
-int main(int argc, char** argv) { return sorune::run_command(sorune::kMiora, argc, argv, sorune::run); }
+namespace {
+int run_program(const std::vector<std::string>& argv) { return sorune::run_command(sorune::kMiora, argv, sorune::run); }
+}  // namespace
+
+SORUNE_ENTRY_POINT(run_program)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "import/parse_shift.h"
+#include "platform/entry_point.h"
 #include "shell/command_line.h"
 
 namespace sorune {
@@ -36,4 +37,8 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 }  // namespace sorune
 
-int main(int argc, char** argv) { return sorune::run_command(sorune::kParseShift, argc, argv, sorune::run); }
+namespace {
+int run_program(const std::vector<std::string>& argv) { return sorune::run_command(sorune::kParseShift, argv, sorune::run); }
+}  // namespace
+
+SORUNE_ENTRY_POINT(run_program)

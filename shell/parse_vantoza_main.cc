@@ -17,6 +17,7 @@
 #include "common/json.h"
 #include "import/parse_vantoza.h"
 #include "model/record_json.h"
+#include "platform/entry_point.h"
 #include "shell/command_line.h"
 
 namespace sorune {
@@ -55,4 +56,8 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 }  // namespace sorune
 
-int main(int argc, char** argv) { return sorune::run_command(sorune::kParseVantoza, argc, argv, sorune::run); }
+namespace {
+int run_program(const std::vector<std::string>& argv) { return sorune::run_command(sorune::kParseVantoza, argv, sorune::run); }
+}  // namespace
+
+SORUNE_ENTRY_POINT(run_program)

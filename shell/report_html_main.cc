@@ -21,6 +21,7 @@
 #include "model/json_input.h"
 #include "report/page_file.h"
 #include "report/report_html.h"
+#include "platform/entry_point.h"
 #include "shell/command_line.h"
 #include "watcher/process.h"
 
@@ -93,4 +94,8 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 }  // namespace sorune
 
-int main(int argc, char** argv) { return sorune::run_command(sorune::kReportHtml, argc, argv, sorune::run); }
+namespace {
+int run_program(const std::vector<std::string>& argv) { return sorune::run_command(sorune::kReportHtml, argv, sorune::run); }
+}  // namespace
+
+SORUNE_ENTRY_POINT(run_program)

@@ -11,6 +11,7 @@
 
 #include "common/files.h"
 #include "import/sorune_import.h"
+#include "platform/entry_point.h"
 #include "shell/command_line.h"
 
 namespace sorune {
@@ -44,4 +45,8 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 }  // namespace sorune
 
-int main(int argc, char** argv) { return sorune::run_command(sorune::kSoruneImport, argc, argv, sorune::run); }
+namespace {
+int run_program(const std::vector<std::string>& argv) { return sorune::run_command(sorune::kSoruneImport, argv, sorune::run); }
+}  // namespace
+
+SORUNE_ENTRY_POINT(run_program)

@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/entry_point.h"
 #include "shell/run_modes.h"
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return sorune::sorune_main(args);
+namespace {
+int run_program(const std::vector<std::string>& argv) {
+  return sorune::sorune_main(std::vector<std::string>(argv.begin() + (argv.empty() ? 0 : 1), argv.end()));
 }
+}  // namespace
+
+SORUNE_ENTRY_POINT(run_program)

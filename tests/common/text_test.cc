@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "common/error.h"
 
 namespace sorune::text {
@@ -85,6 +88,45 @@ TEST(DecodeTest, UndecodableBytesBecomeReplacementCharacter) {
   EXPECT_FALSE(known_encoding("klingon-8"));
   EXPECT_TRUE(known_encoding("cp932"));
   EXPECT_EQ(sanitize_utf8("ok\xc3"), "ok\uFFFD");
+}
+
+// Every label an import configuration may name for a clinic's export, each
+// decoding a sample in its encoding. The Windows build carries only the
+// converters these need (a trimmed ICU data set), so a label whose converter
+// was left out fails here rather than at a clinic.
+TEST(DecodeTest, EveryExportEncodingLabelOpens) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::string want;
+  };
+  const std::string sjis = "\x97\x5C\x96\xF1\x81\x60\x87\x40";  // 予約～① (cp932 has ～ and ①)
+  const std::string sjis_text = "予約～①";
+  const std::vector<Case> cases = {
+      {"cp932", sjis, sjis_text},          {"CP932", sjis, sjis_text},
+      {"shift_jis", sjis, sjis_text},      {"Shift_JIS", sjis, sjis_text},
+      {"shift-jis", sjis, sjis_text},      {"sjis", sjis, sjis_text},
+      {"s-jis", sjis, sjis_text},          {"mskanji", sjis, sjis_text},
+      {"windows-31j", sjis, sjis_text},    {"ms932", sjis, sjis_text},
+      {"euc-jp", "\xcd\xbd\xcc\xf3", "予約"}, {"euc_jp", "\xcd\xbd\xcc\xf3", "予約"},
+      {"eucjp", "\xcd\xbd\xcc\xf3", "予約"},
+      {"utf-8", "\xe4\xba\x88", "予"},     {"UTF-8", "\xe4\xba\x88", "予"},
+      {"utf8", "\xe4\xba\x88", "予"},      {"utf_8", "\xe4\xba\x88", "予"},
+      {"utf-8-sig", "\xEF\xBB\xBF\xe4\xba\x88", "予"},
+      {"utf-16", std::string("\xFF\xFE\x88\x4E", 4), "予"},
+      {"utf_16", std::string("\x88\x4E", 2), "予"},
+      {"utf-16le", std::string("\x88\x4E", 2), "予"},
+      {"utf-16be", std::string("\x4E\x88", 2), "予"},
+      {"latin-1", "caf\xe9", "café"},     {"latin1", "caf\xe9", "café"},
+      {"iso-8859-1", "caf\xe9", "café"},  {"l1", "caf\xe9", "café"},
+      {"windows-1252", "\x80 caf\xe9", "€ café"}, {"cp1252", "\x80 caf\xe9", "€ café"},
+      {"us-ascii", "id", "id"},           {"ascii", "id", "id"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_TRUE(known_encoding(c.label));
+    EXPECT_EQ(decode(c.bytes, c.label), c.want);
+  }
 }
 
 }  // namespace
