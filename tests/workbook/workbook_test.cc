@@ -13,6 +13,7 @@
 
 #include "common/error.h"
 #include "common/files.h"
+#include "tests/fixtures/compound_writer.h"
 #include "workbook/cell_text.h"
 #include "workbook/number_format.h"
 #include "workbook/xls_reader.h"
@@ -21,6 +22,8 @@
 
 namespace sorune {
 namespace {
+
+using fixtures::compound_file;
 
 const std::string kData = std::string(SORUNE_SOURCE_DIR) + "/tests/import/data/";
 const std::string kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -407,40 +410,6 @@ std::string bof(unsigned type, unsigned version = 0x0600) {
   return rec(0x0809, u16le(version) + u16le(type) + std::string(12, '\0'));
 }
 const std::string kEofRec = rec(0x000A, "");
-
-// A compound file of 512-byte sectors holding one stream (padded to 4096
-// bytes, so that it lives in regular sectors).
-std::string compound_file(const std::string& name, std::string stream) {
-  if (stream.size() < 4096) stream.resize(4096, '\0');
-  const std::size_t n = (stream.size() + 511) / 512;
-  std::size_t fat = 1;
-  while (fat * 128 < n + fat + 1) ++fat;
-  const std::size_t dir = n + fat;
-  std::string out((dir + 2) * 512, '\0');
-  auto put = [&](std::size_t at, const std::string& bytes) { out.replace(at, bytes.size(), bytes); };
-  put(0, std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
-  put(0x18, u16le(0x3E) + u16le(3) + u16le(0xFFFE) + u16le(9) + u16le(6));
-  put(0x2C, u32le(static_cast<std::uint32_t>(fat)) + u32le(static_cast<std::uint32_t>(dir)) + u32le(0) + u32le(4096) +
-                u32le(0xFFFFFFFE) + u32le(0) + u32le(0xFFFFFFFE) + u32le(0));
-  for (std::size_t i = 0; i < 109; ++i) put(0x4C + 4 * i, u32le(i < fat ? static_cast<std::uint32_t>(n + i) : 0xFFFFFFFF));
-  put(512, stream);
-  for (std::size_t i = 0; i < fat * 128; ++i) {
-    std::uint32_t v = i + 1 < n ? static_cast<std::uint32_t>(i + 1) : i < n || i == dir ? 0xFFFFFFFE : i < dir ? 0xFFFFFFFD : 0xFFFFFFFF;
-    put((n + 1) * 512 + 4 * i, u32le(v));
-  }
-  auto entry = [&](std::size_t index, const std::u16string& entry_name, char type, std::uint32_t child, std::uint32_t start,
-                   std::uint32_t size) {
-    std::size_t at = (dir + 1) * 512 + 128 * index;
-    put(at, wide(entry_name));
-    put(at + 64, u16le(static_cast<unsigned>(2 * entry_name.size() + 2)));
-    out[at + 66] = type;
-    put(at + 68, u32le(0xFFFFFFFF) + u32le(0xFFFFFFFF) + u32le(child));
-    put(at + 116, u32le(start) + u32le(size));
-  };
-  entry(0, u"Root Entry", 5, 1, 0xFFFFFFFE, 0);
-  entry(1, std::u16string(name.begin(), name.end()), 2, 0xFFFFFFFF, 0, static_cast<std::uint32_t>(stream.size()));
-  return out;
-}
 
 // A workbook stream: the globals, then the sheets in order; each BOUNDSHEET
 // (type, hidden) gets the offset of its sheet.
