@@ -203,21 +203,23 @@ TEST(ParseVantozaPage, AGlyphOfSeveralCharactersInABandFailsTheRead) {
   // left and 80 pt from the top are about 151 mm and 28 mm) and names a
   // glyph without text by its number, so that someone can find it.
   struct Case {
-    PdfGlyph glyph;
+    std::string text;
+    int glyph_id;
     std::string message;
   };
   const std::string where = "予約一覧の 1 ページ、上から約 28 mm・左から約 151 mm の所に、";
   const std::vector<Case> cases = {
-      {{"fi", 427, 433, 80, 86}, where + "1 文字として読めない字があります（「fi」が 1 つの字になっています）。"},
-      {{"", 427, 433, 80, 86, true, 123},
-       where + "文字として読み取れない字があります（グリフ番号 123。PDF にこの字の文字の情報が入っていません）。"},
-      {{"", 427, 433, 80, 86}, where + "文字として読み取れない字があります（PDF にこの字の文字の情報が入っていません）。"},
-      {{"a\n\xFF", 427, 433, 80, 86}, where + "1 文字として読めない字があります（「a\\x0A\\xFF」が 1 つの字になっています）。"},
+      {"fi", -1, where + "1 文字として読めない字があります（「fi」が 1 つの字になっています）。"},
+      {"", 123, where + "文字として読み取れない字があります（グリフ番号 123。PDF にこの字の文字の情報が入っていません）。"},
+      {"", -1, where + "文字として読み取れない字があります（PDF にこの字の文字の情報が入っていません）。"},
+      {"a\n\xFF", -1, where + "1 文字として読めない字があります（「a\\x0A\\xFF」が 1 つの字になっています）。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
+    PdfGlyph glyph{c.text, 427, 433, 80, 86};
+    glyph.glyph_id = c.glyph_id;
     PageBuilder b(table_rules(1));
-    b.put(62, 80, "9:00～9:30").raw(c.glyph);
+    b.put(62, 80, "9:00～9:30").raw(glyph);
     try {
       b.rows();
       ADD_FAILURE() << "read";

@@ -8,7 +8,6 @@
 #include "common/files.h"
 #include "watcher/local_time.h"
 #include "watcher/watch_patrol.h"
-#include "tests/fixtures/full_disk.h"
 #include "tests/watcher/watch_fixture.h"
 
 namespace sorune {
@@ -224,18 +223,6 @@ TEST_F(DropFolderTest, AStateThatCannotBeWrittenIsAFailureAndKeepsTheOldFile) {
   fs::remove(files::to_path(P().STATE_FILE));
   fs::create_directories(files::to_path(P().STATE_FILE + "/x"));
   EXPECT_THROW(save_state(Json::object()), FileError);
-  EXPECT_FALSE(exists(P().STATE_FILE + ".tmp"));
-}
-
-TEST_F(DropFolderTest, AStateCutShortByAFullDiskKeepsTheOldFileAndLeavesNothing) {
-  files::write_all(P().STATE_FILE, "{\"last_run\": \"2026-07-03\"}");
-  Json state = load_state();
-  state["import_config"] = "ハクモクレン予約帳.json";
-  {
-    test_util::FullDisk full(16);
-    EXPECT_THROW(save_state(state), FileError);
-  }
-  EXPECT_EQ(files::read_all(P().STATE_FILE), "{\"last_run\": \"2026-07-03\"}");
   EXPECT_FALSE(exists(P().STATE_FILE + ".tmp"));
 }
 

@@ -1,0 +1,31 @@
+// The state file on a full disk; the full disk is a file-size limit, which
+// only POSIX has.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/error.h"
+#include "common/files.h"
+#include "watcher/watch_patrol.h"
+#include "tests/fixtures/full_disk.h"
+#include "tests/watcher/watch_fixture.h"
+
+namespace sorune {
+namespace {
+
+class DropFolderFullDiskTest : public test_util::WatchFixture {};
+
+TEST_F(DropFolderFullDiskTest, AStateCutShortByAFullDiskKeepsTheOldFileAndLeavesNothing) {
+  files::write_all(P().STATE_FILE, "{\"last_run\": \"2026-07-03\"}");
+  Json state = load_state();
+  state["import_config"] = "ハクモクレン予約帳.json";
+  {
+    test_util::FullDisk full(16);
+    EXPECT_THROW(save_state(state), FileError);
+  }
+  EXPECT_EQ(files::read_all(P().STATE_FILE), "{\"last_run\": \"2026-07-03\"}");
+  EXPECT_FALSE(exists(P().STATE_FILE + ".tmp"));
+}
+
+}  // namespace
+}  // namespace sorune
