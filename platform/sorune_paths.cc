@@ -86,7 +86,11 @@ std::string data_dir() {
 }
 
 std::string desktop_dir() {
-  return internal::choose_desktop(IS_WIN, platform::home_dir(), platform::shell_desktop_dir(), is_dir_on_disk);
+  // Under SORUNE_HOME everything stays in that folder, the desktop too: the
+  // shell would name the real user's desktop.
+  const bool own_home = !platform::env("SORUNE_HOME").value_or("").empty();
+  return internal::choose_desktop(IS_WIN, platform::home_dir(), own_home ? "" : platform::shell_desktop_dir(),
+                                  is_dir_on_disk);
 }
 
 void open_path(const std::string& path) {

@@ -54,6 +54,13 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 
+# Opening a page goes through the shell's association for .html; here it
+# is the recorder, which appends the path to the file SORUNE_TEST_OPENED
+# names (the watcher's tests set it, and so does the run below).
+recorder="$(wine winepath -w "$dir/tests/fixtures/record_open.exe" 2>/dev/null | tr -d '\r')"
+wine reg add 'HKCR\htmlfile\shell\open\command' /ve /f /d "\"$recorder\" \"%1\"" >/dev/null 2>&1
+wine reg add 'HKCR\.html' /ve /f /d htmlfile >/dev/null 2>&1
+
 # ---- 1. The test programs ---------------------------------------------------
 
 total_passed=0 total_failed=0 total_skipped=0
@@ -89,12 +96,8 @@ rm -f "$profile_unix/Desktop" && mkdir -p "$profile_unix/Desktop"
 desktop="$profile_unix/Desktop"
 data="$profile_unix/sorune"
 inbox="$desktop/sorune_取込"
-# Opening a page goes through the shell's association for .html; here it
-# records the path instead of starting a browser.
-wine reg add 'HKCR\htmlfile\shell\open\command' /ve /f \
-  /d 'C:\windows\system32\cmd.exe /c echo %1>>C:\opened.txt' >/dev/null 2>&1
-wine reg add 'HKCR\.html' /ve /f /d htmlfile >/dev/null 2>&1
 opened="$WINEPREFIX/drive_c/opened.txt"
+export SORUNE_TEST_OPENED='C:\opened.txt'
 # Quick passes, and a port of its own for the single-instance guard.
 export SORUNE_TEST_POLL_MS=300 SORUNE_TEST_SETTLE_MS=300 SORUNE_TEST_GUARD_PORT=53991
 
@@ -170,11 +173,10 @@ fi
 grep -q '勤務予定表_サンプル.pdf' "$page" && pass "the shift schedule on the desktop was read" ||
   fail "the result page does not name the shift schedule"
 if grep -q $'[^\r]$' "$log"; then fail "watch_log.txt has lines without CR LF"; else pass "watch_log.txt ends its lines with CR LF"; fi
-# (cmd writes the names in the console's code page: only the count is read.)
-if [ "$(grep -c '\.html' "$opened" 2>/dev/null)" -ge 2 ]; then
-  pass "the result pages were opened through the shell ($(grep -c '\.html' "$opened") opened)"
+if [ "$(grep -c 'ミオラ結果_.*\.html$' "$opened" 2>/dev/null)" -ge 2 ]; then
+  pass "the result pages were opened through the shell ($(grep -c 'ミオラ結果_' "$opened") opened)"
 else
-  fail "no page was opened through the shell association"
+  fail "the result pages were not opened through the shell association: $(head -c 300 "$opened" 2>/dev/null)"
 fi
 
 # A desktop that exists only as OneDrive\デスクトップ (the shell's own

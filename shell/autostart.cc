@@ -112,7 +112,10 @@ std::string launch_agent_text(std::string_view exe) {
 }
 
 std::string launch_agent_path(std::string_view home) {
-  return files::join(files::join(files::join(home, "Library"), "LaunchAgents"), "com.sorune.watch.plist");
+  // A macOS path: "/" whatever system built it.
+  std::string path(home);
+  if (path.empty() || path.back() != '/') path += '/';
+  return path + "Library/LaunchAgents/com.sorune.watch.plist";
 }
 
 bool _mac_autostart(const std::string& exe) {

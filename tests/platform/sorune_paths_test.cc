@@ -137,8 +137,9 @@ TEST_F(HomeOverride, DataDirThatCannotBeMadeIsStillReturned) {
   EXPECT_FALSE(files::is_dir(files::join(tmp_.sub("file"), "sorune")));
 }
 
+// On Windows too: under SORUNE_HOME the shell's answer, the real desktop,
+// takes no part.
 TEST_F(HomeOverride, DesktopDirFollowsTheFoldersOnDisk) {
-  if (IS_WIN) GTEST_SKIP() << "the shell's answer takes part on Windows";
   std::filesystem::create_directories(files::to_path(home_));
   EXPECT_EQ(desktop_dir(), home_);
   std::filesystem::create_directories(files::to_path(files::join(home_, "デスクトップ")));

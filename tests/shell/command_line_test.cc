@@ -3,16 +3,13 @@
 // and an input that cannot be read. They all answer the same way.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 #include "common/files.h"
 #include "tests/fixtures/scoped_env.h"
+#include "tests/fixtures/shell_line.h"
 
 namespace sorune {
 namespace {
@@ -56,14 +53,11 @@ class CommandLineTest : public ::testing::Test {
   void copy(const std::string& from, const std::string& to) { files::write_all(dir_.sub(to), files::read_all(from)); }
 
   Outcome run(const Binary& command, const std::vector<std::string>& args) {
-    std::string line = "cd \"" + dir_.str() + "\" && \"" + command.path + "\"";
+    std::string line = "\"" + std::string(command.path) + "\"";
     for (const std::string& a : args) line += " \"" + a + "\"";
     line += " > \"" + dir_.sub("stdout.txt") + "\" 2> \"" + dir_.sub("stderr.txt") + "\"";
     Outcome o;
-    o.status = std::system(line.c_str());
-#ifndef _WIN32
-    if (o.status != -1 && WIFEXITED(o.status)) o.status = WEXITSTATUS(o.status);
-#endif
+    o.status = test_util::run_shell(line, dir_.str());
     o.out = files::read_all(dir_.sub("stdout.txt"));
     o.err = files::read_all(dir_.sub("stderr.txt"));
     return o;

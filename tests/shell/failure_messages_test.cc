@@ -5,18 +5,15 @@
 // opens with the Japanese explanation and stays short.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 #include "common/files.h"
 #include "common/safe_text.h"
 #include "common/text.h"
 #include "tests/fixtures/scoped_env.h"
+#include "tests/fixtures/shell_line.h"
 #include "tests/fixtures/stored_zip.h"
 
 namespace sorune {
@@ -100,10 +97,7 @@ class FailureMessagesTest : public ::testing::Test {
     for (const std::string& a : args) line += " \"" + dir_.sub(a) + "\"";
     line += " > \"" + dir_.sub("stdout.txt") + "\" 2> \"" + dir_.sub("stderr.txt") + "\"";
     Outcome o;
-    o.status = std::system(line.c_str());
-#ifndef _WIN32
-    if (o.status != -1 && WIFEXITED(o.status)) o.status = WEXITSTATUS(o.status);
-#endif
+    o.status = test_util::run_shell(line);
     o.out = files::read_all(dir_.sub("stdout.txt"));
     o.err = files::read_all(dir_.sub("stderr.txt"));
     return o;

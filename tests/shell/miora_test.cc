@@ -2,16 +2,13 @@
 // would, with clinic settings of its own in a temporary data folder.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 #include "common/files.h"
 #include "tests/fixtures/shift_pdf.h"
 #include "tests/fixtures/vantoza_pdf.h"
 #include "tests/fixtures/scoped_env.h"
+#include "tests/fixtures/shell_line.h"
 
 namespace sorune {
 namespace {
@@ -93,15 +90,11 @@ class MioraCommandTest : public ::testing::Test {
   int run(const std::string& args) {
     std::string cmd = std::string("\"") + SORUNE_MIORA + "\" " + args + " > \"" + dir_.sub("stdout.txt") +
                       "\" 2> \"" + dir_.sub("stderr.txt") + "\"";
-    int status = std::system(cmd.c_str());
-#ifndef _WIN32
-    if (status != -1 && WIFEXITED(status)) return WEXITSTATUS(status);
-#endif
-    return status;
+    return test_util::run_shell(cmd);
   }
   std::string q(const std::string& name) { return "\"" + dir_.sub(name) + "\""; }
-  std::string out() { return files::read_all(dir_.sub("stdout.txt")); }
-  std::string err() { return files::read_all(dir_.sub("stderr.txt")); }
+  std::string out() { return test_util::lf_lines(files::read_all(dir_.sub("stdout.txt"))); }
+  std::string err() { return test_util::lf_lines(files::read_all(dir_.sub("stderr.txt"))); }
 
   // The standard error holds exactly one line, which names the command.
   void expect_one_line_failure() {

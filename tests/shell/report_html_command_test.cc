@@ -1,15 +1,12 @@
 // Runs the built report_html command on small files, as a user would.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 #include "common/files.h"
 #include "tests/report/html_probe.h"
 #include "tests/fixtures/scoped_env.h"
+#include "tests/fixtures/shell_line.h"
 
 namespace sorune {
 namespace {
@@ -21,11 +18,7 @@ class ReportHtmlCommandTest : public ::testing::Test {
   // Runs the command with the arguments (already quoted); returns its exit status.
   int run(const std::string& args) {
     std::string cmd = std::string("\"") + SORUNE_REPORT_HTML + "\" " + args + " 2> \"" + dir_.sub("stderr.txt") + "\"";
-    int status = std::system(cmd.c_str());
-#ifndef _WIN32
-    if (status != -1 && WIFEXITED(status)) return WEXITSTATUS(status);
-#endif
-    return status;
+    return test_util::run_shell(cmd);
   }
   std::string q(const std::string& name) { return "\"" + dir_.sub(name) + "\""; }
   std::string stderr_text() { return files::read_all(dir_.sub("stderr.txt")); }
@@ -57,7 +50,7 @@ TEST_F(ReportHtmlCommandTest, WritesTheResultPageOfAJsonList) {
 TEST_F(ReportHtmlCommandTest, WritesTheUnreadableFilePage) {
   files::write_all(dir_.sub("detail.txt"), "ReadError: <壊れた> ファイル\n");
   ASSERT_EQ(run("--error \"a&b.csv\" " + q("detail.txt") + " " + q("err.html") + " " + q("エラー")), 0) << stderr_text();
-  std::string page = files::read_all(dir_.sub("err.html"));
+  std::string page = test_util::lf_lines(files::read_all(dir_.sub("err.html")));
   EXPECT_EQ(page.rfind("\xEF\xBB\xBF<!doctype html>", 0), 0u);
   EXPECT_TRUE(has(page, "<div class=\"f\">a&amp;b.csv</div>"));
   EXPECT_TRUE(has(page, "<pre>\nReadError: &lt;壊れた&gt; ファイル\n</pre>"));

@@ -21,19 +21,20 @@ class DropFolderTest : public test_util::WatchFixture {};
 TEST_F(DropFolderTest, PlacesFollowTheHomeFolderAndStayFixed) {
   EXPECT_EQ(P().BASE, data());
   EXPECT_EQ(P().DESKTOP, desktop());
-  EXPECT_EQ(P().INBOX, desktop() + "/sorune_取込");
-  EXPECT_EQ(P().DONE_DIR, desktop() + "/sorune_取込/済み");
-  EXPECT_EQ(P().ERROR_DIR, desktop() + "/sorune_取込/エラー");
-  EXPECT_EQ(P().STATE_FILE, data() + "/.watch_state.json");
-  EXPECT_EQ(P().LOG_FILE, data() + "/watch_log.txt");
+  const std::string inbox = files::join(desktop(), "sorune_取込");
+  EXPECT_EQ(P().INBOX, inbox);
+  EXPECT_EQ(P().DONE_DIR, files::join(inbox, "済み"));
+  EXPECT_EQ(P().ERROR_DIR, files::join(inbox, "エラー"));
+  EXPECT_EQ(P().STATE_FILE, files::join(data(), ".watch_state.json"));
+  EXPECT_EQ(P().LOG_FILE, files::join(data(), "watch_log.txt"));
 
   // A running watcher does not look for the desktop again: a Japanese
   // desktop folder appearing (or the old one going) changes nothing.
   fs::remove_all(files::to_path(desktop()));
-  fs::create_directories(files::to_path(home() + "/デスクトップ"));
+  fs::create_directories(files::to_path(files::join(home(), "デスクトップ")));
   EXPECT_EQ(places().DESKTOP, desktop());
   internal::reset_places();
-  EXPECT_EQ(places().DESKTOP, home() + "/デスクトップ");
+  EXPECT_EQ(places().DESKTOP, files::join(home(), "デスクトップ"));
 }
 
 class NoDesktopTest : public test_util::WatchFixture {
@@ -43,14 +44,14 @@ class NoDesktopTest : public test_util::WatchFixture {
 
 TEST_F(NoDesktopTest, WithoutADesktopTheDropFolderLiesInTheHomeFolder) {
   ensure_inbox();
-  EXPECT_EQ(P().INBOX, home() + "/sorune_取込");
-  EXPECT_TRUE(files::is_dir(home() + "/sorune_取込/済み"));
+  EXPECT_EQ(P().INBOX, files::join(home(), "sorune_取込"));
+  EXPECT_TRUE(files::is_dir(files::join(home(), "sorune_取込/済み")));
 }
 
 TEST_F(DropFolderTest, EnsureInboxMakesTheDoneFolderAndTheReadmeButNoErrorFolder) {
   ensure_inbox();
   EXPECT_EQ(names_in(P().INBOX), (std::vector<std::string>{"このフォルダについて.txt", "済み"}));
-  EXPECT_EQ(files::read_all(P().INBOX + "/このフォルダについて.txt"), inbox_readme(false));
+  EXPECT_EQ(files::read_all(files::join(P().INBOX, "このフォルダについて.txt")), inbox_readme(IS_WIN));
   ensure_inbox();  // an existing drop folder is fine
   EXPECT_FALSE(exists(P().ERROR_DIR));
 }
@@ -60,7 +61,7 @@ TEST_F(DropFolderTest, ADeletedReadmeComesBackAndAnEditedOneStays) {
   ensure_inbox();
   fs::remove(files::to_path(readme));
   ensure_inbox();
-  EXPECT_EQ(files::read_all(readme), inbox_readme(false));
+  EXPECT_EQ(files::read_all(readme), inbox_readme(IS_WIN));
 
   files::write_all(readme, "院内メモ: 金曜に書き出す");
   ensure_inbox();

@@ -55,17 +55,22 @@ class ListingTest : public test_util::WatchFixture {};
 
 TEST_F(ListingTest, OnlyFilesOfTheFolderItself) {
   const std::string folder = desktop();
-  files::write_all(folder + "/a.pdf", "x");
-  files::write_all(folder + "/.b.pdf", "x");
-  fs::create_directories(files::to_path(folder + "/folder.pdf"));
-  fs::create_directories(files::to_path(folder + "/sub"));
-  files::write_all(folder + "/sub/c.pdf", "x");
-  fs::create_symlink(files::to_path(folder + "/a.pdf"), files::to_path(folder + "/link.pdf"));
-  fs::create_symlink(files::to_path(folder + "/gone"), files::to_path(folder + "/dangling.pdf"));
+  files::write_all(files::join(folder, "a.pdf"), "x");
+  files::write_all(files::join(folder, ".b.pdf"), "x");
+  fs::create_directories(files::to_path(files::join(folder, "folder.pdf")));
+  fs::create_directories(files::to_path(files::join(folder, "sub")));
+  files::write_all(files::join(folder, "sub/c.pdf"), "x");
+  std::vector<std::string> want = {files::join(folder, "a.pdf")};
+  // Links need privileges on Windows.
+  if (!IS_WIN) {
+    fs::create_symlink(files::to_path(files::join(folder, "a.pdf")), files::to_path(files::join(folder, "link.pdf")));
+    fs::create_symlink(files::to_path(files::join(folder, "gone")), files::to_path(files::join(folder, "dangling.pdf")));
+    want.push_back(files::join(folder, "link.pdf"));
+  }
   std::vector<std::string> found = list_matching(folder, "*.pdf");
   std::sort(found.begin(), found.end());
-  EXPECT_EQ(found, (std::vector<std::string>{folder + "/a.pdf", folder + "/link.pdf"}));
-  EXPECT_TRUE(list_matching(folder + "/missing", "*.pdf").empty());
+  EXPECT_EQ(found, want);
+  EXPECT_TRUE(list_matching(files::join(folder, "missing"), "*.pdf").empty());
 }
 
 TEST_F(ListingTest, CollectInboxTakesThePatternsInOrder) {
@@ -73,11 +78,14 @@ TEST_F(ListingTest, CollectInboxTakesThePatternsInOrder) {
   for (const char* name : {"d.pdf", "c.xlsx", "b.xls", "a.csv", "e.xlsm", "f.txt", ".g.csv", "h.CSV"}) {
     drop_text(name, "x");
   }
-  files::write_all(P().DONE_DIR + "/old.csv", "x");
+  files::write_all(files::join(P().DONE_DIR, "old.csv"), "x");
   fs::create_directories(files::to_path(P().ERROR_DIR));
-  files::write_all(P().ERROR_DIR + "/old.pdf", "x");
-  const std::string in = P().INBOX + "/";
-  EXPECT_EQ(collect_inbox(), (std::vector<std::string>{in + "a.csv", in + "b.xls", in + "c.xlsx", in + "d.pdf"}));
+  files::write_all(files::join(P().ERROR_DIR, "old.pdf"), "x");
+  auto in = [this](const char* name) { return files::join(P().INBOX, name); };
+  // Windows matches names without regard to case.
+  std::vector<std::string> want = {in("a.csv"), in("b.xls"), in("c.xlsx"), in("d.pdf")};
+  if (IS_WIN) want.insert(want.begin() + 1, in("h.CSV"));
+  EXPECT_EQ(collect_inbox(), want);
 
   fs::remove_all(files::to_path(P().INBOX));  // a drop folder deleted while the watcher runs
   EXPECT_TRUE(collect_inbox().empty());
@@ -86,7 +94,7 @@ TEST_F(ListingTest, CollectInboxTakesThePatternsInOrder) {
 TEST_F(ListingTest, NewestTakesTheLatestDesktopFileAndTheFirstListedOnATie) {
   EXPECT_EQ(newest("*勤務予定表*.pdf"), std::nullopt);
   auto write_at = [&](const std::string& name, int age_seconds) {
-    std::string path = desktop() + "/" + name;
+    std::string path = files::join(desktop(), name);
     files::write_all(path, "x");
     fs::last_write_time(files::to_path(path), fs::file_time_type::clock::now() - std::chrono::seconds(age_seconds));
     return path;
@@ -95,8 +103,8 @@ TEST_F(ListingTest, NewestTakesTheLatestDesktopFileAndTheFirstListedOnATie) {
   std::string july = write_at("7月_勤務予定表.pdf", 60);
   write_at(".7月_勤務予定表_最新.pdf", 0);  // hidden: never matches
   write_at("8月_勤務予定表.pdf.bak", 0);
-  write_at("勤務予定表.PDF", 0);            // letter case counts here
-  fs::create_directories(files::to_path(desktop() + "/sorune_取込"));
+  if (!IS_WIN) write_at("勤務予定表.PDF", 0);  // letter case counts here (not on Windows)
+  fs::create_directories(files::to_path(files::join(desktop(), "sorune_取込")));
   write_at("sorune_取込/9月_勤務予定表.pdf", 0);  // the desktop itself only
   EXPECT_EQ(newest("*勤務予定表*.pdf"), july);
 

@@ -63,8 +63,8 @@ TEST_P(ProcessCaseTest, EndsInItsFolderWithItsPageOpened) {
 
   process(path, kAt);
 
-  const std::string page = data() + (c.ok ? "/ミオラ結果_" : "/読み取れませんでした_") + kStamp + ".html";
-  const std::string moved = (c.ok ? P().DONE_DIR : P().ERROR_DIR) + "/" + kStamp + "_" + c.name;
+  const std::string page = files::join(data(), std::string(c.ok ? "ミオラ結果_" : "読み取れませんでした_") + kStamp + ".html");
+  const std::string moved = files::join((c.ok ? P().DONE_DIR : P().ERROR_DIR), kStamp + "_" + c.name);
   EXPECT_FALSE(exists(path));
   ASSERT_TRUE(exists(moved));
   EXPECT_EQ(files::read_all(moved), original);
@@ -72,7 +72,8 @@ TEST_P(ProcessCaseTest, EndsInItsFolderWithItsPageOpened) {
 
   const std::string html = files::read_all(page);
   EXPECT_EQ(html.rfind("\xEF\xBB\xBF", 0), 0u);
-  EXPECT_EQ(html.find('\r'), std::string::npos);
+  // Windows ends every line with CR LF, elsewhere a lone LF.
+  EXPECT_EQ(html.find('\r') != std::string::npos, IS_WIN);
   std::vector<std::string> lines = split_lines(log_text());
   if (c.ok) {
     ASSERT_EQ(lines.size(), 1u) << log_text();
@@ -123,6 +124,7 @@ class ProcessFailureTextTest : public test_util::WatchFixture {};
 // show the stray byte as \xFF, and the page's detail ends with the
 // configuration's Japanese message. The file itself moves under its own name.
 TEST_F(ProcessFailureTextTest, StrayBytesNeverReachTheLogOrThePage) {
+  if (IS_WIN) GTEST_SKIP() << "Windows file names are UTF-16 and cannot hold a stray byte";
   add_config("壊れた.json", "{\"name\": \"\xFF\"}");
   ensure_inbox();
   const std::string path = drop_text("予約\xFF.csv", "予約日,開始\n");
@@ -130,15 +132,15 @@ TEST_F(ProcessFailureTextTest, StrayBytesNeverReachTheLogOrThePage) {
   process(path, kAt);
 
   const std::string log = log_text();
-  const std::string html = files::read_all(data() + "/読み取れませんでした_" + kStamp + ".html");
+  const std::string html = files::read_all(files::join(data(), "読み取れませんでした_" + kStamp + ".html"));
   EXPECT_TRUE(safe_text::is_valid_utf8(log)) << safe_text::quote(log, 0);
   EXPECT_TRUE(safe_text::is_valid_utf8(html));
-  EXPECT_NE(log.find("実行エラー: " + P().INBOX + "/予約\\xFF.csv\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("実行エラー: " + files::join(P().INBOX, "予約\\xFF.csv\n")), std::string::npos) << log;
   EXPECT_TRUE(has(html, "<div class=\"f\">予約\\xFF.csv</div>"));
   const std::string message = "ValueError: 取り込み設定「壊れた.json」を読み取れません: 1 行目 11 文字目に書き間違いがあります（UTF-8";
   EXPECT_NE(log.find("\n" + message), std::string::npos) << log;
   EXPECT_TRUE(has(html, "\n" + message));
-  EXPECT_TRUE(exists(P().ERROR_DIR + "/" + kStamp + "_予約\xFF.csv"));
+  EXPECT_TRUE(exists(files::join(P().ERROR_DIR, kStamp + "_予約\xFF.csv")));
 }
 
 // ---- The import configuration and reading by extension.
@@ -166,7 +168,7 @@ TEST_F(ConfigChoiceTest, SamplesNeverAndTheStateOnlyByExactFileName) {
       {"upper-case extension", {"A.JSON", "b.json"}, R"({"import_config": "A.JSON"})", "A.JSON"},
       {"a sample named in the state", {"_s.json", "a.json", "b.json"}, R"({"import_config": "_s.json"})", "a.json"},
   };
-  const std::string dir = data() + "/取り込み設定";
+  const std::string dir = files::join(data(), "取り込み設定");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(files::to_path(dir));
@@ -174,7 +176,7 @@ TEST_F(ConfigChoiceTest, SamplesNeverAndTheStateOnlyByExactFileName) {
     for (const std::string& name : c.configs) add_config(name, "{}");
     if (c.state) files::write_all(P().STATE_FILE, *c.state);
     std::optional<std::string> got = choose_import_config();
-    EXPECT_EQ(got, c.want ? std::optional<std::string>(dir + "/" + *c.want) : std::nullopt);
+    EXPECT_EQ(got, c.want ? std::optional<std::string>(files::join(dir, *c.want)) : std::nullopt);
   }
 }
 
@@ -223,7 +225,7 @@ TEST_F(ShiftLookupTest, TheNewestScheduleIsReadAndAFailingOneOnlyLogged) {
     fs::last_write_time(files::to_path(path), fs::file_time_type::clock::now() - std::chrono::seconds(age));
   };
   const std::string good = copy_into(test_util::source_file(kShiftPdf), desktop(), "7月_勤務予定表.pdf");
-  const std::string broken = desktop() + "/7月_勤務予定表_修正版.pdf";
+  const std::string broken = files::join(desktop(), "7月_勤務予定表_修正版.pdf");
   files::write_all(broken, "%PDF-1.4 broken");
 
   // The broken one is newer: it is the one read; the run goes on without a
@@ -239,7 +241,7 @@ TEST_F(ShiftLookupTest, TheNewestScheduleIsReadAndAFailingOneOnlyLogged) {
   while (done < lines.size() && !has(lines[done], "実行完了: ")) ++done;
   ASSERT_LT(done, lines.size());
   EXPECT_EQ(lines[done - 1], "") << "the trace ends with its own line end";
-  std::string page = files::read_all(data() + "/ミオラ結果_" + kStamp + ".html");
+  std::string page = files::read_all(files::join(data(), "ミオラ結果_" + kStamp + ".html"));
   EXPECT_TRUE(has(page, "📋 シフト表: なし"));
   EXPECT_TRUE(has(page, " ｜ シフト表: 7月_勤務予定表_修正版.pdf</div>"));
 
@@ -248,7 +250,7 @@ TEST_F(ShiftLookupTest, TheNewestScheduleIsReadAndAFailingOneOnlyLogged) {
   aged(good, 60);
   const auto later = local_time(2026, 7, 6, 9, 20, 0);
   process(drop(kCsv, "予約一覧.csv"), later);
-  page = files::read_all(data() + "/ミオラ結果_20260706_092000.html");
+  page = files::read_all(files::join(data(), "ミオラ結果_20260706_092000.html"));
   EXPECT_TRUE(has(page, "📋 シフト表: あり"));
   EXPECT_TRUE(has(page, " ｜ シフト表: 7月_勤務予定表.pdf</div>"));
   EXPECT_EQ(opened(2).size(), 2u);
@@ -259,7 +261,7 @@ TEST_F(ShiftLookupTest, ASchedulePdfInTheDropFolderIsNoSchedule) {
   ensure_inbox();
   drop(kShiftPdf, "7月_勤務予定表.pdf");
   process(drop(kCsv, "予約一覧.csv"), kAt);
-  EXPECT_TRUE(has(files::read_all(data() + "/ミオラ結果_" + kStamp + ".html"), "📋 シフト表: なし"));
+  EXPECT_TRUE(has(files::read_all(files::join(data(), "ミオラ結果_" + kStamp + ".html")), "📋 シフト表: なし"));
 }
 
 // ---- Failures of the run and of its failure branch.
@@ -270,7 +272,7 @@ TEST_F(ProcessFailureTest, AResultPageThatCannotBeWrittenEndsInTheErrorFolder) {
   add_shipped_config();
   ensure_inbox();
   const std::string path = drop(kCsv, "予約一覧.csv");
-  fs::create_directories(files::to_path(data() + "/ミオラ結果_" + kStamp + ".html"));
+  fs::create_directories(files::to_path(files::join(data(), "ミオラ結果_" + kStamp + ".html")));
   process(path, kAt);
 
   std::vector<std::string> lines = split_lines(log_text());
@@ -279,14 +281,14 @@ TEST_F(ProcessFailureTest, AResultPageThatCannotBeWrittenEndsInTheErrorFolder) {
   EXPECT_EQ(lines[0].substr(20), "実行完了: 予約一覧.csv（5件）→ ミオラ結果_" + kStamp + ".html");
   EXPECT_EQ(lines[1].substr(20), "実行エラー: " + path);
   EXPECT_TRUE(has(lines[lines.size() - 2], "FileError: "));
-  EXPECT_TRUE(exists(P().ERROR_DIR + "/" + kStamp + "_予約一覧.csv"));
-  EXPECT_EQ(opened(1), std::vector<std::string>{data() + "/読み取れませんでした_" + kStamp + ".html"});
+  EXPECT_TRUE(exists(files::join(P().ERROR_DIR, kStamp + "_予約一覧.csv")));
+  EXPECT_EQ(opened(1), std::vector<std::string>{files::join(data(), "読み取れませんでした_" + kStamp + ".html")});
 }
 
 TEST_F(ProcessFailureTest, AFailureInTheFailureBranchReachesTheCallerAndTheFileStays) {
   ensure_inbox();
   const std::string path = drop_text("空.csv", "");
-  fs::create_directories(files::to_path(data() + "/読み取れませんでした_" + kStamp + ".html"));
+  fs::create_directories(files::to_path(files::join(data(), "読み取れませんでした_" + kStamp + ".html")));
   EXPECT_THROW(process(path, kAt), FileError);
   EXPECT_TRUE(exists(path));
   EXPECT_FALSE(exists(P().ERROR_DIR));
@@ -305,8 +307,8 @@ TEST_F(ProcessFailureTest, AFileThatCannotBeMovedStaysAndComesBackWithANewPage) 
   opened(1);  // the stand-in runs detached: let the first page arrive first
   process(path, local_time(2026, 7, 6, 9, 15, 37));
   EXPECT_TRUE(exists(path));
-  EXPECT_EQ(opened(2), (std::vector<std::string>{data() + "/ミオラ結果_20260706_091530.html",
-                                                 data() + "/ミオラ結果_20260706_091537.html"}));
+  EXPECT_EQ(opened(2), (std::vector<std::string>{files::join(data(), "ミオラ結果_20260706_091530.html"),
+                                                 files::join(data(), "ミオラ結果_20260706_091537.html")}));
 }
 
 TEST_F(ProcessFailureTest, TheSameNameTwiceLeavesTwoFilesInTheDoneFolder) {
@@ -338,7 +340,7 @@ TEST_F(MoveFileTest, RenamesIntoAFolderMadeOnTheWay) {
   const auto t = mtime(path);
   move_file(path, P().ERROR_DIR, kStamp);
   EXPECT_FALSE(exists(path));
-  const std::string moved = P().ERROR_DIR + "/" + kStamp + "_予約 一覧.csv";
+  const std::string moved = files::join(P().ERROR_DIR, kStamp + "_予約 一覧.csv");
   EXPECT_EQ(files::read_all(moved), "a");
   EXPECT_EQ(mtime(moved), t);
 }
@@ -346,12 +348,12 @@ TEST_F(MoveFileTest, RenamesIntoAFolderMadeOnTheWay) {
 TEST_F(MoveFileTest, NeverReplacesAnEarlierFile) {
   const std::string folder = P().DONE_DIR;
   fs::create_directories(files::to_path(folder));
-  files::write_all(folder + "/" + kStamp + "_a.csv", "earlier");
-  files::write_all(folder + "/" + kStamp + "_2_a.csv", "earlier 2");
+  files::write_all(files::join(folder, kStamp + "_a.csv"), "earlier");
+  files::write_all(files::join(folder, kStamp + "_2_a.csv"), "earlier 2");
   move_file(make("a.csv", "new"), folder, kStamp);
-  EXPECT_EQ(files::read_all(folder + "/" + kStamp + "_a.csv"), "earlier");
-  EXPECT_EQ(files::read_all(folder + "/" + kStamp + "_2_a.csv"), "earlier 2");
-  EXPECT_EQ(files::read_all(folder + "/" + kStamp + "_3_a.csv"), "new");
+  EXPECT_EQ(files::read_all(files::join(folder, kStamp + "_a.csv")), "earlier");
+  EXPECT_EQ(files::read_all(files::join(folder, kStamp + "_2_a.csv")), "earlier 2");
+  EXPECT_EQ(files::read_all(files::join(folder, kStamp + "_3_a.csv")), "new");
 }
 
 TEST_F(MoveFileTest, AFailingMoveIsSilentAndLeavesTheFile) {
@@ -359,7 +361,7 @@ TEST_F(MoveFileTest, AFailingMoveIsSilentAndLeavesTheFile) {
   files::write_all(P().ERROR_DIR, "a file where the folder belongs");
   EXPECT_NO_THROW(move_file(path, P().ERROR_DIR, kStamp));
   EXPECT_EQ(files::read_all(path), "a");
-  EXPECT_NO_THROW(move_file(P().INBOX + "/gone.csv", P().DONE_DIR, kStamp));
+  EXPECT_NO_THROW(move_file(files::join(P().INBOX, "gone.csv"), P().DONE_DIR, kStamp));
   EXPECT_EQ(names_in(P().DONE_DIR), std::vector<std::string>{});
 }
 
@@ -378,7 +380,7 @@ TEST_F(MoveFileTest, AcrossVolumesTheFileIsCopiedWithItsTimeAndDeleted) {
   const std::string path = make("予約一覧.csv", std::string(100000, 'x'));
   const auto t = mtime(path);
   move_file(path, P().DONE_DIR, kStamp);
-  const std::string moved = other + "/" + kStamp + "_予約一覧.csv";
+  const std::string moved = files::join(other, kStamp + "_予約一覧.csv");
   EXPECT_FALSE(exists(path));
   ASSERT_TRUE(exists(moved));
   EXPECT_EQ(files::read_all(moved), std::string(100000, 'x'));

@@ -254,12 +254,12 @@ class RemindTest : public test_util::WatchFixture {
   // A fresh home per case of a table: its own desktop, data folder, state.
   void new_home(int n) {
     home_override_.reset();
-    home_override_.emplace("HOME", dir_.sub("case-" + std::to_string(n)));
+    home_override_.emplace(kHomeVariable, dir_.sub("case-" + std::to_string(n)));
     fs::create_directories(files::to_path(files::join(case_home(), "Desktop")));
     fs::create_directories(files::to_path(files::join(case_home(), "sorune")));
     internal::reset_places();
   }
-  std::string case_home() const { return std::getenv("HOME"); }
+  std::string case_home() const { return std::getenv(kHomeVariable); }
   std::string page() const { return files::join(P().BASE, REMINDER_PAGE); }
   std::vector<std::string> log_messages() const {
     std::vector<std::string> out;

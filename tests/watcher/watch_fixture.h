@@ -1,7 +1,8 @@
 // A scratch home for the watcher's tests: HOME points at a fresh folder with
 // a Desktop, the watcher's places are worked out for it, and "xdg-open" on
 // PATH is a stand-in script that appends every path it is asked to open to a
-// file, so tests see which pages opened and in which order.
+// file, so tests see which pages opened and in which order (on Windows the
+// shell opens them, through the recorder scripts/test-windows.sh sets up).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "platform/instance_guard.h"
 #include "platform/sorune_paths.h"
 #include "tests/fixtures/scoped_env.h"
+#include "tests/fixtures/shell_line.h"
 #include "watcher/watch_patrol.h"
 
 namespace sorune::test_util {
@@ -128,7 +130,7 @@ class WatchFixture : public ::testing::Test {
 
   static std::vector<std::string> names_in(const std::string& folder) { return test_util::names_in(folder); }
   static bool exists(const std::string& path) { return files::exists(path); }
-  std::string log_text() const { return exists(P().LOG_FILE) ? files::read_all(P().LOG_FILE) : ""; }
+  std::string log_text() const { return exists(P().LOG_FILE) ? lf_lines(files::read_all(P().LOG_FILE)) : ""; }
 
   // Everything opened so far, waiting until at least `n` paths arrived (the
   // stand-in runs detached, so its lines come a moment later).
@@ -143,7 +145,10 @@ class WatchFixture : public ::testing::Test {
   // Everything opened before a marker that the test opens itself: the way to
   // see that nothing (more) was opened without guessing how long to wait.
   std::vector<std::string> opened_before_marker() {
-    const std::string marker = dir_.sub("marker-" + std::to_string(++markers_));
+    // A page that exists: Windows opens a file through the program for its
+    // kind, and only one that is there.
+    const std::string marker = dir_.sub("marker-" + std::to_string(++markers_) + ".html");
+    files::write_all(marker, "");
     open_path(marker);
     for (std::size_t n = 1;; ++n) {
       std::vector<std::string> lines = opened(n);
@@ -153,13 +158,28 @@ class WatchFixture : public ::testing::Test {
     }
   }
 
+  // The variable that names the home folder here: the fixture's and a
+  // test's own choice of home go through it.
+  static constexpr const char* kHomeVariable = IS_WIN ? "SORUNE_HOME" : "HOME";
+
   bool make_desktop_ = true;  // set false in a constructor to test a home without one
   TempDir dir_;
   std::string bin_ = dir_.sub("bin");
   std::string opened_file_ = dir_.sub("opened.txt");
   ScopedEnv home_env_{"HOME", dir_.sub("home")};
+#ifdef _WIN32
+  // Windows takes the home from the user profile and the desktop from the
+  // shell; SORUNE_HOME keeps both in the scratch folder.
+  ScopedEnv sorune_home_env_{"SORUNE_HOME", dir_.sub("home")};
+#else
   ScopedEnv sorune_home_env_{"SORUNE_HOME", std::nullopt};
+#endif
+  // Windows opens pages through the shell, which scripts/test-windows.sh
+  // points at a recorder that writes to this file.
+  ScopedEnv opened_env_{"SORUNE_TEST_OPENED", opened_file_};
+#ifndef _WIN32
   ScopedEnv path_env_{"PATH", bin_ + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")};
+#endif
   int markers_ = 0;
 };
 

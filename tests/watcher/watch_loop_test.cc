@@ -62,7 +62,7 @@ class WatchLoopTest : public test_util::WatchFixture {
     std::size_t n = 0;
     for (const std::string& name : names_in(data())) {
       if ((name.rfind("ミオラ結果_", 0) == 0 || name.rfind("読み取れませんでした_", 0) == 0) &&
-          fs::is_regular_file(files::to_path(data() + "/" + name))) {
+          fs::is_regular_file(files::to_path(files::join(data(), name)))) {
         ++n;
       }
     }
@@ -101,18 +101,21 @@ TEST_F(WatchLoopTest, OnePassTakesEveryKindInPatternOrderAndLeavesTheRest) {
   drop("resources/sample/予約一覧_サンプル.pdf", "c.pdf");
   drop("tests/import/data/予約一覧.xlsx", "b.xlsx");
   drop_text("a.csv", export_csv(3));
-  for (const char* name : {"e.xlsm", "f.txt", ".g.csv", "h.CSV"}) drop_text(name, export_csv(1));
+  // Windows matches names without regard to case and takes "H.CSV" too.
+  std::vector<std::string> left = {"e.xlsm", "f.txt", ".g.csv"};
+  if (!IS_WIN) left.push_back("h.CSV");
+  for (const std::string& name : left) drop_text(name, export_csv(1));
   drop_text("empty.csv", "");
-  files::write_all(P().DONE_DIR + "/old.csv", export_csv(1));
+  files::write_all(files::join(P().DONE_DIR, "old.csv"), export_csv(1));
   fs::create_directories(files::to_path(P().ERROR_DIR));
-  files::write_all(P().ERROR_DIR + "/old.pdf", "x");
+  files::write_all(files::join(P().ERROR_DIR, "old.pdf"), "x");
 
   ASSERT_TRUE(watch_main(hooks(1)));
 
   // Pages open in the order the files were taken up, one second apart.
-  EXPECT_EQ(opened(3), (std::vector<std::string>{data() + "/" + page("20260706_070000"),
-                                                 data() + "/" + page("20260706_070001"),
-                                                 data() + "/" + page("20260706_070002")}));
+  EXPECT_EQ(opened(3), (std::vector<std::string>{files::join(data(), page("20260706_070000")),
+                                                 files::join(data(), page("20260706_070001")),
+                                                 files::join(data(), page("20260706_070002"))}));
   EXPECT_EQ(log_messages(), (std::vector<std::string>{
                                 "監視を開始しました（取り込みフォルダ: " + P().INBOX + "）",
                                 "実行完了: a.csv（3件）→ " + page("20260706_070000"),
@@ -122,8 +125,9 @@ TEST_F(WatchLoopTest, OnePassTakesEveryKindInPatternOrderAndLeavesTheRest) {
   EXPECT_EQ(names_in(P().DONE_DIR), (std::vector<std::string>{"20260706_070000_a.csv", "20260706_070001_b.xlsx",
                                                               "20260706_070002_c.pdf", "old.csv"}));
   EXPECT_EQ(names_in(P().ERROR_DIR), std::vector<std::string>{"old.pdf"});
-  EXPECT_EQ(names_in(P().INBOX), (std::vector<std::string>{".g.csv", "e.xlsm", "empty.csv", "f.txt", "h.CSV",
-                                                           "このフォルダについて.txt", "エラー", "済み"}));
+  left.insert(left.end(), {"empty.csv", "このフォルダについて.txt", "エラー", "済み"});
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(names_in(P().INBOX), left);
   // Every collected file waited 2 seconds (the empty one too); one pass, so
   // no sleep after it.
   EXPECT_EQ(sleeps_, std::vector<Ms>(4, 2s));
@@ -193,8 +197,8 @@ TEST_F(WatchLoopTest, AFileThatCannotBeMovedIsProcessedAgainEveryPass) {
   ASSERT_TRUE(watch_main(hooks(2)));
   EXPECT_TRUE(exists(path));
   // Each pass asks the clock for the file, then for the reminder.
-  EXPECT_EQ(opened(2), (std::vector<std::string>{data() + "/" + page("20260706_070000"),
-                                                 data() + "/" + page("20260706_070002")}));
+  EXPECT_EQ(opened(2), (std::vector<std::string>{files::join(data(), page("20260706_070000")),
+                                                 files::join(data(), page("20260706_070002"))}));
 }
 
 TEST_F(WatchLoopTest, AFailedPassIsLoggedAndItsRestWaitsForTheNextPass) {
@@ -202,7 +206,7 @@ TEST_F(WatchLoopTest, AFailedPassIsLoggedAndItsRestWaitsForTheNextPass) {
   const std::string bad = drop_text("a.csv", "x");  // no configuration: the failure branch runs
   const std::string later = drop_text("b.pdf", "%PDF-1.4 broken");
   // Even the unreadable-file page cannot be written at 09:00:00.
-  fs::create_directories(files::to_path(data() + "/読み取れませんでした_20260706_070000.html"));
+  fs::create_directories(files::to_path(files::join(data(), "読み取れませんでした_20260706_070000.html")));
   files::write_all(P().STATE_FILE, "{\"remind_2026-07-03\": true}");
 
   ASSERT_TRUE(watch_main(hooks(1)));
