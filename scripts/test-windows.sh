@@ -47,6 +47,12 @@ unset DISPLAY WAYLAND_DISPLAY SORUNE_HOME SORUNE_BUNDLE_DIR
 mkdir -p "$HOME"
 started=$SECONDS
 wine wineboot -i >"$artifacts/wineboot.log" 2>&1
+# A fresh prefix has no Japanese font: the dialogs' fonts are replaced by
+# IPAGothic from this machine (scripts/install-deps.sh installs it), as a
+# Japanese Windows has one of its own.
+for face in "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2"; do
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d IPAGothic /f >/dev/null 2>&1
+done
 wineserver -w
 echo "Wine prefix ready in $((SECONDS - started)) s ($(wine --version))"
 
@@ -98,8 +104,11 @@ data="$profile_unix/sorune"
 inbox="$desktop/sorune_取込"
 opened="$WINEPREFIX/drive_c/opened.txt"
 export SORUNE_TEST_OPENED='C:\opened.txt'
-# Quick passes, and a port of its own for the single-instance guard.
-export SORUNE_TEST_POLL_MS=300 SORUNE_TEST_SETTLE_MS=300 SORUNE_TEST_GUARD_PORT=53991
+# Quick passes, and a port of its own for the single-instance guard. A page
+# is named by the second its file was taken up, and a file waits for its
+# settling test right before it is taken: a second or more keeps the two
+# files' pages apart, as the 2 s of a real run do.
+export SORUNE_TEST_POLL_MS=300 SORUNE_TEST_SETTLE_MS=1100 SORUNE_TEST_GUARD_PORT=53991
 
 wine "$sorune" --setup >"$artifacts/setup.out" 2>&1
 status=$?
@@ -206,6 +215,11 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v imp
   mkdir -p "$desktop" && rm -rf "$profile_unix/OneDrive"
   wine "$sorune" --setup >/dev/null 2>&1
   rm -f "$inbox"/*.* 2>/dev/null
+  # Setup started Wine's desktop process without a display, and a running
+  # watcher keeps it alive: no window could open. A fresh start on the
+  # display instead.
+  wineserver -k 2>/dev/null
+  wineserver -w 2>/dev/null
   DISPLAY="$display" wine "$sorune" >"$artifacts/notice.out" 2>&1 &
   notice=$!
   window=""

@@ -91,7 +91,9 @@ bool _make_shortcut(const std::string& link_path, const std::string& target, con
   if (!IS_WIN) return false;
   platform::RunResult run = platform::run_and_wait(
       {"powershell", "-NoProfile", "-Command", shortcut_command(link_path, target, args, icon)}, kPowerShellLimit);
-  return run.started && run.exited && run.status == 0;
+  // A PowerShell that ends well is not proof: a stub, or a policy that
+  // stops the save, can end with 0 too. The link has to be there.
+  return run.started && run.exited && run.status == 0 && files::exists(link_path);
 }
 
 std::string startup_folder(std::string_view appdata) {
