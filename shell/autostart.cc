@@ -116,7 +116,7 @@ std::string launch_agent_text(std::string_view exe) {
 std::string launch_agent_path(std::string_view home) {
   // A macOS path: "/" whatever system built it.
   std::string path(home);
-  if (path.empty() || path.back() != '/') path += '/';
+  if (!path.empty() && path.back() != '/') path += '/';
   return path + "Library/LaunchAgents/com.sorune.watch.plist";
 }
 
