@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -33,15 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kDropped = "予約一覧.csv";
-
-std::string today_iso() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-  return buf;
-}
 
 // Makes a folder read-only for everyone, root included: for root through the
 // immutable attribute (nothing can be made, renamed or removed in the folder,

@@ -276,13 +276,8 @@ std::vector<pid_t> ScratchHome::live_processes() const {
 }
 
 void ScratchHome::settle_todays_reminder() const {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char key[32];
-  std::strftime(key, sizeof key, "remind_%Y-%m-%d", &tm);
   fs::create_directories(files::to_path(data));
-  files::write_all(state, std::string("{\"") + key + "\": true}");
+  files::write_all(state, "{\"remind_" + today_iso() + "\": true}");
 }
 
 std::string ScratchHome::put(const std::string& from, const std::string& folder, const std::string& name) {
@@ -290,6 +285,15 @@ std::string ScratchHome::put(const std::string& from, const std::string& folder,
   fs::create_directories(files::to_path(folder));
   fs::copy_file(files::to_path(from), files::to_path(to), fs::copy_options::overwrite_existing);
   return to;
+}
+
+std::string today_iso() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  return buf;
 }
 
 bool eventually(const std::function<bool()>& cond, std::chrono::milliseconds limit) {

@@ -103,6 +103,10 @@ class ScratchHome {
   int serial_ = 0;
 };
 
+// Today's date on this machine's clock, "YYYY-MM-DD", as the watcher
+// writes it into its state.
+std::string today_iso();
+
 // Polls `cond` every 50 ms until it holds or `limit` passed.
 bool eventually(const std::function<bool()>& cond, std::chrono::milliseconds limit = 30s);
 

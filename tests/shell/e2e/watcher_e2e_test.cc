@@ -2,7 +2,6 @@
 // the drop folder: what it takes up, when, and what it leaves behind.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -22,15 +21,6 @@ namespace fs = std::filesystem;
 // An import configuration for the columns of the Excel fixture.
 const char* kXlsxConfig = R"({"name": "テスト用Excel", "columns": {"予約日": "日付", "開始": "開始", "終了": "終了",
   "患者No": "患者ID", "氏名": "名前", "チェア": "チェア", "処置名": "内容"}, "chair_map": {"U1": "Dr1", "U2": "DH1"}})";
-
-std::string today_iso() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-  return buf;
-}
 
 // The names in a folder with their time-stamp prefix ("20260706_093000_")
 // taken off.
