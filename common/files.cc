@@ -63,11 +63,27 @@ std::string with_line_ends(std::string_view text, bool windows) {
 }
 
 void write_all(std::string_view path, std::string_view bytes) {
-  std::ofstream out(to_path(path), std::ios::binary | std::ios::trunc);
-  if (!out) throw FileError("ファイルを書き込めません: " + std::string(path));
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.flush();
-  if (!out) throw FileError("ファイルを書き込めません: " + std::string(path));
+  // Written beside the file and renamed over it: a write cut short (a full
+  // disk, a crash) leaves the earlier file as it was, never half of either.
+  const fs::path target = to_path(path);
+  fs::path temp = target;
+  temp += ".tmp";
+  const auto fail = [&](bool drop_temp) {
+    std::error_code ignored;
+    // Only a file of ours: a folder under the temporary name is the user's.
+    if (drop_temp && fs::is_regular_file(fs::symlink_status(temp, ignored))) fs::remove(temp, ignored);
+    return FileError("ファイルを書き込めません: " + std::string(path));
+  };
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) throw fail(false);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw fail(true);
+  }
+  std::error_code ec;
+  fs::rename(temp, target, ec);
+  if (ec) throw fail(true);
 }
 
 }  // namespace sorune::files

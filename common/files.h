@@ -27,7 +27,9 @@ std::string read_all(std::string_view path, std::uintmax_t max_bytes = 512ull <<
 // `windows` (a CR LF already there stays one line end), LF elsewhere.
 std::string with_line_ends(std::string_view text, bool windows);
 
-// Writes bytes to the file, replacing it; throws FileError on failure.
+// Writes bytes to the file, replacing it whole; throws FileError on failure.
+// The bytes go to "<path>.tmp" first and are renamed over the file, so a
+// write that fails leaves the earlier file (or none) and nothing beside it.
 void write_all(std::string_view path, std::string_view bytes);
 
 }  // namespace sorune::files

@@ -9,9 +9,9 @@
 namespace sorune {
 
 // Writes `html` to `path` as a page file of this platform, replacing any
-// file there; throws FileError when it cannot be written. A page that could
-// be begun but not finished (a full disk) is removed again, so no half page
-// is ever left under the name.
+// file there; throws FileError when it cannot be written. A page that cannot
+// be written whole (a full disk) leaves whatever stood under the name before,
+// so nobody opens half a page later.
 void write_page(std::string_view path, std::string_view html);
 
 namespace internal {

@@ -125,30 +125,9 @@ Json load_state() {
 }
 
 void save_state(const Json& state) {
-  const std::string& path = places().STATE_FILE;
-  // Written beside the state and renamed over it: a crash in the middle of
-  // the write leaves the old state, never half a file.
-  const std::string temp = path + ".tmp";
-  auto drop_temp = [&] {
-    std::error_code ignored;
-    // Only a file: a folder under the temporary name is not ours to remove.
-    const fs::path temp_path = files::to_path(temp);
-    if (fs::is_regular_file(fs::symlink_status(temp_path, ignored))) fs::remove(temp_path, ignored);
-  };
-  try {
-    files::write_all(temp, json::dump_line(state));
-  } catch (...) {
-    // On a full disk the temporary file is begun and cannot be finished;
-    // left there it would only take up room.
-    drop_temp();
-    throw;
-  }
-  std::error_code ec;
-  fs::rename(files::to_path(temp), files::to_path(path), ec);
-  if (ec) {
-    drop_temp();
-    throw FileError("状態ファイルを書き込めません: " + path + "（" + ec.message() + "）");
-  }
+  // Replaced whole or not at all: a crash in the middle of the write leaves
+  // the old state, never half a file.
+  files::write_all(places().STATE_FILE, json::dump_line(state));
 }
 
 }  // namespace sorune
