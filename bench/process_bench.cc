@@ -25,7 +25,7 @@
 #include "import/parse_vantoza.h"
 #include "tests/fixtures/vantoza_pdf.h"
 #include "watcher/process.h"
-#include "watcher/watch_patrol.h"
+#include "watcher/drop_folder.h"
 #include "bench/bench_random.h"
 
 namespace sorune {
@@ -180,7 +180,8 @@ void process_dropped(benchmark::State& state, const std::string& src, const std:
     const std::string path = files::join(p.INBOX, name);
     fs::copy_file(files::to_path(src), files::to_path(path), fs::copy_options::overwrite_existing);
     state.ResumeTiming();
-    process(path);
+    Watcher watcher;
+    process(watcher, path);
     state.PauseTiming();
     if (files::exists(p.ERROR_DIR) || files::exists(path)) {
       state.SkipWithError("the file did not end in 済み");

@@ -7,7 +7,8 @@
 
 #include "common/json.h"
 #include "fuzz/fuzz_input.h"
-#include "watcher/watch_patrol.h"
+#include "watcher/drop_folder.h"
+#include "watcher/watch_state.h"
 
 namespace {
 

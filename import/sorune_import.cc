@@ -9,6 +9,7 @@
 #include "common/safe_text.h"
 #include "common/text.h"
 #include "import/csv_parser.h"
+#include "import/file_kind.h"
 #include "import/grid_import.h"
 #include "model/notation.h"
 #include "workbook/workbook.h"
@@ -21,21 +22,6 @@ namespace {
 constexpr std::size_t kHeaderSearchRows = 30;
 
 constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";  // U+FFFD
-
-std::string lower_ascii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
-// The extension from the last dot of the file name, lower-cased; a name
-// that is all extension (".xlsx") still has it.
-std::string extension_of(std::string_view path) {
-  std::string name = files::file_name(path);
-  std::size_t dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : lower_ascii(name.substr(dot));
-}
 
 std::string name_text(std::string_view s) {
   static const text::Regex ideographic_space("\u3000");
@@ -58,8 +44,8 @@ std::string mapped(const std::map<std::string, std::string>& map, const std::str
 }  // namespace
 
 std::vector<AppointmentRecord> read_any(std::string_view path, const ImportConfig& config) {
-  const std::string ext = extension_of(path);
-  if (ext == ".xls" || ext == ".xlsx" || ext == ".xlsm") return internal::_rows_to_records(_excel_rows(path), config);
+  const std::optional<FileKind> kind = file_kind(path);
+  if (kind == FileKind::xls || kind == FileKind::xlsx) return internal::_rows_to_records(_excel_rows(path), config);
   return read_csv(path, config);
 }
 

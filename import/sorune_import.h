@@ -17,8 +17,9 @@
 
 namespace sorune {
 
-// The records of an export: ".xls", ".xlsx" and ".xlsm" (any letter case)
-// are read as workbooks, anything else as CSV.
+// The records of an export: the workbook kinds of FILE_KINDS (".xls",
+// ".xlsx", ".xlsm", any letter case) are read as workbooks, anything else as
+// CSV.
 std::vector<AppointmentRecord> read_any(std::string_view path, const ImportConfig& config);
 
 // The records of a CSV file decoded with the configuration's encoding.

@@ -25,6 +25,11 @@ std::string exe_path();
 // and whenever the shell gives no answer.
 std::string shell_desktop_dir();
 
+// Whether the file system marks the file hidden or a system file (Windows
+// attributes). Elsewhere a hidden file is one whose name begins with a dot,
+// which callers see in the name: false there.
+bool is_hidden_file(const std::string& path);
+
 // Starts the default application on the file or folder without waiting for
 // it (ShellExecuteW on Windows, "open" on macOS, "xdg-open" elsewhere).
 // Swallows every failure.

@@ -32,6 +32,8 @@ std::string exe_path() {
 
 std::string shell_desktop_dir() { return ""; }
 
+bool is_hidden_file(const std::string&) { return false; }
+
 void open_default(const std::string& path) {
   std::error_code ec;
   std::filesystem::path cwd = std::filesystem::current_path(ec);

@@ -86,6 +86,12 @@ std::string exe_path() {
 
 std::string shell_desktop_dir() { return shell_folder(kCsidlDesktopDirectory); }
 
+bool is_hidden_file(const std::string& path) {
+  const std::wstring wide = files::to_path(path).wstring();
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+}
+
 void open_default(const std::string& path) {
   if (path.empty()) return;
   std::wstring wide = files::to_path(path).wstring();

@@ -28,7 +28,8 @@ details.tech pre{white-space:pre-wrap;overflow-wrap:anywhere;font-size:11.5px;co
 
 }  // namespace
 
-std::string render_error_html(std::string_view filename, std::string_view detail, std::string_view inbox) {
+std::string render_error_html(std::string_view filename, std::string_view detail, std::string_view inbox,
+                              bool moved) {
   // A file name may hold bytes that are no UTF-8 (on Linux a name is any
   // bytes); the page stays valid UTF-8 and shows them as \xNN.
   const std::string shown_name = safe_text::quote(filename, 0);
@@ -59,7 +60,8 @@ std::string render_error_html(std::string_view filename, std::string_view detail
       "<li><b>もう一度、予約一覧を書き出して入れ直してみてください。</b><br>これで直ることがよくあります。</li>"
       "<li>それでも同じなら、<b>このファイルを添えてご連絡ください。</b><br>"
       "読み方を追加すれば使えるようになります（設定を追加するだけです）。</li></ol>"
-      "<b>読み取れなかったファイルの場所</b>（「エラー」フォルダに移してあります）";
+      "<b>読み取れなかったファイルの場所</b>";
+  out += moved ? "（「エラー」フォルダに移してあります）" : "（「エラー」フォルダに移せなかったため、ここに残っています）";
   if (!inbox.empty()) out += "<div class=\"path\">" + esc(shown_inbox) + "</div>";
   out += "</div>\n";
 

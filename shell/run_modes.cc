@@ -7,6 +7,7 @@
 
 #include "common/error.h"
 #include "common/files.h"
+#include "common/safe_text.h"
 #include "platform/platform.h"
 #include "platform/sorune_paths.h"
 #include "shell/say.h"
@@ -113,6 +114,30 @@ std::string last_chars(std::string_view text, std::size_t n) {
 
 std::string _exe_path() { return platform::exe_path(); }
 
+std::string watcher_busy_notice(std::string_view name) {
+  return "見張りが今、このファイルをチェックしています:\n" + safe_text::quote(name, 0) +
+         "\n\nまもなく結果がブラウザで開きます。少しお待ちください。";
+}
+
+std::string held_file_notice(std::string_view name) {
+  return "このファイルは、ほかのプログラム（Excel など）で開かれたままです:\n" + safe_text::quote(name, 0) +
+         "\n\nそのプログラムでファイルを閉じてください。閉じると、見張りが自動でチェックします。";
+}
+
+namespace {
+
+// A file in チェック中: the watcher is checking it now.
+std::optional<std::string> being_checked() {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(files::to_path(places().WORK_DIR), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    return files::from_path(it->path().filename());
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 void run_check() {
   ensure_inbox();
   std::optional<std::string> chosen;
@@ -128,18 +153,27 @@ void run_check() {
     }
   }
   if (!chosen) {
+    if (std::optional<std::string> busy = being_checked()) {
+      say(watcher_busy_notice(*busy));
+      return;
+    }
     const std::string inbox = places().INBOX;
     say(no_file_notice(inbox));
     open_path(inbox);
     return;
   }
-  process(*chosen);
+  Watcher watcher;
+  ProcessResult result = process(watcher, *chosen);
+  if (result.outcome == ProcessResult::Outcome::taken) say(watcher_busy_notice(files::file_name(*chosen)));
+  if (result.outcome == ProcessResult::Outcome::held) say(held_file_notice(result.name));
 }
 
 WatchHooks watch_hooks_from_env() {
   WatchHooks hooks;
   if (auto ms = positive_env("SORUNE_TEST_POLL_MS")) hooks.poll = std::chrono::milliseconds(*ms);
   if (auto ms = positive_env("SORUNE_TEST_SETTLE_MS")) hooks.settle = std::chrono::milliseconds(*ms);
+  if (auto ms = positive_env("SORUNE_TEST_EMPTY_MS")) hooks.empty_wait = std::chrono::milliseconds(*ms);
+  if (auto ms = positive_env("SORUNE_TEST_HELD_MS")) hooks.held_wait = std::chrono::milliseconds(*ms);
   if (auto port = positive_env("SORUNE_TEST_GUARD_PORT"); port && *port < 65536) hooks.port = static_cast<int>(*port);
   return hooks;
 }

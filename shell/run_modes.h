@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "shell/setup.h"
-#include "watcher/watch_patrol.h"
+#include "watcher/drop_folder.h"
+#include "watcher/watch_loop.h"
 
 namespace sorune {
 
@@ -32,13 +33,22 @@ std::string last_chars(std::string_view text, std::size_t n);
 // Full path of the running executable; "" when it cannot be found.
 std::string _exe_path();
 
+// The notice of a manual check whose file the watcher is checking already
+// (its page opens in a moment).
+std::string watcher_busy_notice(std::string_view name);
+// The notice of a manual check whose file another program holds open.
+std::string held_file_notice(std::string_view name);
+
 // The manual check: the newest file of the drop folder (CSV before Excel
 // before PDF among equal times) processed at once; with none, the no-file
-// notice and then the drop folder opened.
+// notice and then the drop folder opened, or, when the watcher is checking
+// a file right now, the notice that says so.
 void run_check();
 
 // The watch loop's timings. Production uses the real ones; the variables
-// SORUNE_TEST_POLL_MS, SORUNE_TEST_SETTLE_MS and SORUNE_TEST_GUARD_PORT exist
+// SORUNE_TEST_POLL_MS, SORUNE_TEST_SETTLE_MS, SORUNE_TEST_EMPTY_MS (how long
+// an empty file waits), SORUNE_TEST_HELD_MS (how long a file held open waits
+// for its notice) and SORUNE_TEST_GUARD_PORT exist
 // only so that end-to-end tests finish in seconds and do not meet a watcher
 // running on the machine. Unset or unreadable values keep the real ones.
 WatchHooks watch_hooks_from_env();

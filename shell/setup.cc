@@ -11,7 +11,7 @@
 #include "shell/autostart.h"
 #include "shell/run_modes.h"
 #include "shell/say.h"
-#include "watcher/watch_patrol.h"
+#include "watcher/drop_folder.h"
 
 namespace fs = std::filesystem;
 

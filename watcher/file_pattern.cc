@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "common/files.h"
-#include "platform/sorune_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -48,7 +47,7 @@ std::vector<std::string> list_matching(std::string_view folder, std::string_view
   std::error_code ec;
   for (fs::directory_iterator it(files::to_path(folder), ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = files::from_path(it->path().filename());
-    if (!name_matches(pattern, name, IS_WIN)) continue;
+    if (!name_matches(pattern, name, true)) continue;
     // Only files: a folder named like a list is not one, and a pipe or a
     // device would block the reader that opens it.
     std::error_code type_ec;

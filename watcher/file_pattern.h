@@ -16,8 +16,9 @@ namespace sorune {
 bool name_matches(std::string_view pattern, std::string_view name, bool ignore_case);
 
 // Full paths of the files directly in `folder` (no sub-folders, no folders)
-// whose names match `pattern`, letter case ignored on Windows only, in the
-// order the file system lists them. A folder that cannot be listed gives
+// whose names match `pattern`, letter case of ASCII letters ignored (an
+// export "YOYAKU.PDF" is a PDF on every platform), in the order the file
+// system lists them. A folder that cannot be listed gives
 // none; this never fails.
 std::vector<std::string> list_matching(std::string_view folder, std::string_view pattern);
 

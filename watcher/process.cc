@@ -1,5 +1,5 @@
-// Processing one appointment file: read it, check it, write the page, move
-// the file out of the drop folder, open the page.
+// Processing one appointment file: claim it, read it, check it, write the
+// page, file it into 済み or エラー, open the page.
 #include "watcher/process.h"
 
 #include <filesystem>
@@ -8,62 +8,77 @@
 #include "check/patrol.h"
 #include "common/error.h"
 #include "common/files.h"
+#include "import/file_kind.h"
 #include "import/import_config.h"
-#include "import/parse_shift.h"
 #include "import/parse_vantoza.h"
 #include "import/sorune_import.h"
+#include "platform/file_identity.h"
 #include "platform/sorune_paths.h"
 #include "report/error_page.h"
 #include "report/page_file.h"
+#include "report/page_notice.h"
 #include "report/report_html.h"
-#include "watcher/file_pattern.h"
 #include "watcher/local_time.h"
-#include "watcher/watch_patrol.h"
-
-namespace fs = std::filesystem;
+#include "watcher/watch_log.h"
+#include "watcher/watch_state.h"
 
 namespace sorune {
 
 namespace {
 
-bool is_spreadsheet(const std::string& ext) {
-  return ext == ".csv" || ext == ".xls" || ext == ".xlsx" || ext == ".xlsm";
+// A page name of its own: "{prefix}{stamp}.html", or "{prefix}{stamp}_2.html"
+// and so on when a page of this second is there already (a manual check
+// beside the watcher). The empty file made here reserves the name until
+// the page replaces it.
+std::string new_page_path(const std::string& base, const std::string& prefix, const std::string& stamp) {
+  for (int n = 1; n <= 99; ++n) {
+    const std::string name = prefix + stamp + (n == 1 ? "" : "_" + std::to_string(n)) + ".html";
+    const std::string path = files::join(base, name);
+    if (platform::create_new_file(path)) return path;
+  }
+  // Every name taken, or the folder unwritable: writing the page will say so.
+  return files::join(base, prefix + stamp + ".html");
 }
 
-// The name in `dir` that the file gets: "{stamp}_{name}", or, when that is
-// taken, "{stamp}_2_{name}", "{stamp}_3_{name}" and so on. A taken name is
-// an earlier export of the same name processed within the same second (a
-// manual check beside the watcher, say); replacing it would delete that
-// export for good, so both are kept. Absent when no free name is found.
-std::optional<fs::path> free_target(const fs::path& dir, std::string_view stamp, const std::string& name) {
-  for (int n = 1; n <= 999; ++n) {
-    std::string prefix = std::string(stamp) + "_" + (n == 1 ? "" : std::to_string(n) + "_");
-    fs::path target = dir / files::to_path(prefix + name);
+// A file whose filing failed goes back into the drop folder and is
+// remembered, so that it is checked once and not again until it changes;
+// its page tells the staff why and what to do.
+std::string file_not_moved(Watcher& w, const Claim& claim, const FileFailure& failure, const std::string& folder) {
+  const std::string where = release_claim(claim);
+  log("「" + folder + "」に移せませんでした: " + log_value(claim.name) + "（" + failure_text(failure) + "）");
+  if (std::optional<platform::FileIdentity> seen = platform::file_identity(where)) {
+    remember_unmoved(w.state(), claim.name, *seen);
+    try {
+      w.save_state();
+    } catch (...) {
+      log("状態ファイルを保存できません:\n" + failure_trace_current());
+    }
+  }
+  return where;
+}
+
+std::string not_moved_notice(const FileFailure& failure, const std::string& folder, const std::string& where) {
+  return "理由: " + trouble_text(failure.trouble) + "\n" +
+         "ファイルは今、次の場所にあります: " + where + "\n" +
+         "同じファイルを何度もチェックしないよう、このファイルはもうチェックしません（中身が変わったときは、もう一度チェックします）。\n" +
+         "「" + folder + "」フォルダの状態を確かめるか、このファイルをご自分で別の場所へ移してください。";
+}
+
+// Writes a page under a name reserved by new_page_path; when it cannot be
+// written, the empty reservation goes again.
+void write_new_page(const std::string& path, const std::string& html) {
+  try {
+    write_page(path, html);
+  } catch (...) {
+    std::optional<platform::FileIdentity> left = platform::file_identity(path);
     std::error_code ec;
-    fs::file_status st = fs::symlink_status(target, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory) return std::nullopt;
-    if (!fs::exists(st)) return target;
+    if (left && left->size == 0) std::filesystem::remove(files::to_path(path), ec);
+    throw;
   }
-  return std::nullopt;
 }
 
-// Copies `src` to `target` with its modification time, then deletes `src`.
-// A copy that did not come out whole is removed again; when only the delete
-// fails, the copy stays and so does the original.
-void copy_then_delete(const fs::path& src, const fs::path& target) {
-  std::error_code ec;
-  // copy_options::none refuses to replace a file that appeared meanwhile.
-  fs::copy_file(src, target, fs::copy_options::none, ec);
-  if (!ec) {
-    fs::file_time_type t = fs::last_write_time(src, ec);
-    if (!ec) fs::last_write_time(target, t, ec);
-  }
-  if (ec) {
-    std::error_code ignored;
-    if (fs::exists(target, ignored)) fs::remove(target, ignored);
-    return;
-  }
-  fs::remove(src, ec);
+bool same_file(const std::string& path, const std::optional<platform::FileIdentity>& before) {
+  return before && platform::file_identity(path) == before;
 }
 
 }  // namespace
@@ -89,7 +104,7 @@ std::optional<std::string> choose_import_config() {
 
 LoadedRecords load_records(std::string_view path) {
   const std::string file_name = files::file_name(path);
-  if (is_spreadsheet(files::extension_lower(path))) {
+  if (is_spreadsheet(file_kind(path).value_or(FileKind::pdf))) {
     std::optional<std::string> config_path = choose_import_config();
     if (!config_path) throw ReadError(std::string(NO_CONFIG_MESSAGE));
     ImportConfig config = load_config(*config_path);
@@ -98,89 +113,88 @@ LoadedRecords load_records(std::string_view path) {
   return {clean(parse_pdf(path)), file_name};
 }
 
-std::optional<std::string> newest(std::string_view pattern) {
-  std::optional<std::string> best;
-  fs::file_time_type best_time;
-  for (const std::string& path : list_matching(places().DESKTOP, pattern)) {
-    std::error_code ec;
-    fs::file_time_type t = fs::last_write_time(files::to_path(path), ec);
-    if (ec) continue;  // gone since the listing
-    // Strictly later only: among equal times the first listed stays.
-    if (!best || t > best_time) {
-      best = path;
-      best_time = t;
-    }
+ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint> started) {
+  const WatchPlaces& p = w.places();
+  const std::string stamp = file_stamp(started ? *started : w.now());
+  ProcessResult result;
+  const Claim claim = claim_file(path);
+  result.name = claim.name;
+  if (claim.outcome == Claim::Outcome::gone) return result;
+  if (claim.outcome == Claim::Outcome::held) {
+    result.outcome = ProcessResult::Outcome::held;
+    result.failure = claim.failure;
+    return result;
   }
-  return best;
-}
-
-void move_file(std::string_view path, std::string_view folder, std::string_view stamp) {
-  try {
-    const fs::path src = files::to_path(path);
-    const fs::path dir = files::to_path(folder);
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) return;
-    std::optional<fs::path> target = free_target(dir, stamp, files::file_name(path));
-    if (!target) return;
-    fs::rename(src, *target, ec);
-    // Renaming fails across volumes (a 済み folder on another drive);
-    // copying gets the file there all the same.
-    if (ec) copy_then_delete(src, *target);
-  } catch (...) {
-    // A failed move leaves the file in the drop folder, where the next pass
-    // finds it again; nothing is lost.
-  }
-}
-
-void process(std::string_view path, std::chrono::system_clock::time_point started) {
-  const WatchPlaces& p = places();
-  const std::string stamp = file_stamp(started);
-  const std::string file_name = files::file_name(path);
+  const std::optional<platform::FileIdentity> before = platform::file_identity(claim.path);
   std::string page;
+  std::string html;
   std::string trace;
   bool failed = false;
   try {
-    std::optional<std::string> shift_path = newest("*勤務予定表*.pdf");
-    std::optional<ShiftSchedule> shift;
-    if (shift_path) {
-      try {
-        shift = parse_shift(*shift_path);
-      } catch (...) {
-        // A schedule only adds checks: the list is checked without one.
-        log("シフト表の読み込み失敗: " + *shift_path + "\n" + failure_trace_current());
-      }
+    if (before && before->size == 0) throw ReadError(std::string(EMPTY_FILE_MESSAGE));
+    const FoundShift& found = w.shift();
+    if (found.path && !found.shift) {
+      // A schedule only adds checks: the list is checked without one.
+      log("シフト表の読み込み失敗: " + log_value(*found.path) + "\n" + found.failure);
     }
     LoadedRecords loaded;
     try {
-      loaded = load_records(path);
+      loaded = load_records(claim.path);
     } catch (...) {
       rethrow_with_context("予約一覧の読み込み: " + std::string(path));
     }
     if (loaded.recs.empty()) throw ReadError(std::string(NO_RECORDS_MESSAGE));
-    const ShiftSchedule* schedule = shift ? &*shift : nullptr;
-    PatrolResult result = patrol(loaded.recs, schedule);
-    page = files::join(p.BASE, "ミオラ結果_" + stamp + ".html");
-    std::string html = render_html(loaded.recs, result.issues, result.infos, schedule, &result.stats, loaded.source,
-                                   shift_path ? files::file_name(*shift_path) : "", true);
-    log("実行完了: " + file_name + "（" + std::to_string(loaded.recs.size()) + "件）→ " + files::file_name(page));
-    write_page(page, html);
-    move_file(path, p.DONE_DIR, stamp);
+    const ShiftSchedule* schedule = found.shift ? &*found.shift : nullptr;
+    PatrolResult checked = patrol(loaded.recs, schedule, &w.settings());
+    html = render_html(loaded.recs, checked.issues, checked.infos, schedule, &checked.stats, loaded.source,
+                       found.path ? files::file_name(*found.path) : "", true, &w.settings());
+    // Rewritten while it was read (an export saved again over it): what was
+    // checked is not what is there. It goes back to be taken up afresh.
+    if (!same_file(claim.path, before)) {
+      release_claim(claim);
+      tidy_work_dir();
+      log("チェック中にファイルが書き換わったため、もう一度チェックします: " + log_value(claim.name));
+      result.outcome = ProcessResult::Outcome::replaced;
+      return result;
+    }
+    page = new_page_path(p.BASE, "ミオラ結果_", stamp);
+    log("実行完了: " + log_value(claim.name) + "（" + std::to_string(loaded.recs.size()) + "件）→ " +
+        files::file_name(page));
+    write_new_page(page, html);
+    result.outcome = ProcessResult::Outcome::checked;
   } catch (...) {
     failed = true;
     trace = failure_trace_current();
   }
-  // The failure branch is outside the guard on purpose: when even the
-  // unreadable-file page cannot be written, the caller has to hear of it.
-  if (failed) {
-    log("実行エラー: " + std::string(path) + "\n" + trace);
-    page = files::join(p.BASE, "読み取れませんでした_" + stamp + ".html");
-    write_page(page, render_error_html(file_name, trace, p.ERROR_DIR));
-    move_file(path, p.ERROR_DIR, stamp);
+  try {
+    // The failure branch is outside the guard on purpose: when even the
+    // unreadable-file page cannot be written, the caller has to hear of it.
+    if (failed) {
+      result.outcome = ProcessResult::Outcome::failed;
+      log("実行エラー: " + log_value(path) + "\n" + trace);
+      page = new_page_path(p.BASE, "読み取れませんでした_", stamp);
+      write_new_page(page, render_error_html(claim.name, trace, p.ERROR_DIR));
+    }
+    const std::string folder = failed ? "エラー" : "済み";
+    MoveOutcome moved = move_file(claim.path, failed ? p.ERROR_DIR : p.DONE_DIR, stamp, claim.name);
+    result.moved = moved.moved_to.has_value();
+    if (!result.moved) {
+      result.failure = moved.failure;
+      const std::string where = file_not_moved(w, claim, moved.failure, folder);
+      if (failed) html = render_error_html(claim.name, trace, where, false);
+      write_page(page, with_notice(html, "このファイルを「" + folder + "」フォルダに移せませんでした",
+                                   not_moved_notice(moved.failure, folder, where)));
+    }
+  } catch (...) {
+    // Nothing is lost: the file goes back where the staff put it.
+    release_claim(claim);
+    tidy_work_dir();
+    throw;
   }
+  tidy_work_dir();
+  result.page = page;
   open_path(page);
+  return result;
 }
-
-void process(std::string_view path) { process(path, std::chrono::system_clock::now()); }
 
 }  // namespace sorune

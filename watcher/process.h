@@ -3,13 +3,14 @@
 // page opens in the browser.
 #pragma once
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "model/record.h"
+#include "watcher/filing.h"
+#include "watcher/watcher.h"
 
 namespace sorune {
 
@@ -19,6 +20,9 @@ inline constexpr std::string_view NO_RECORDS_MESSAGE =
 // The failure of a CSV or Excel file when no import configuration applies.
 inline constexpr std::string_view NO_CONFIG_MESSAGE =
     "取り込み設定が見つかりません。「取り込み設定」フォルダにお使いのシステムの設定(JSON)を置いてください。";
+// The failure of a file that holds nothing at all: an export that failed.
+inline constexpr std::string_view EMPTY_FILE_MESSAGE =
+    "ファイルが空っぽです（0 バイト）。予約システムからの書き出しがうまくいかなかったようです。もう一度書き出して、取り込みフォルダに入れ直してください。";
 
 // The records of an appointment file and the name the page shows as their
 // source.
@@ -27,7 +31,7 @@ struct LoadedRecords {
   std::string source;
 };
 
-// Reads a file by its extension: .csv/.xls/.xlsx/.xlsm through the chosen
+// Reads a file by its kind (FILE_KINDS): CSV and Excel through the chosen
 // import configuration, anything else as an appointment-list PDF. Throws
 // ReadError with NO_CONFIG_MESSAGE when no configuration applies, or the
 // reader's failure. An empty list is not a failure here.
@@ -37,19 +41,29 @@ LoadedRecords load_records(std::string_view path);
 // one, or the one the state's import_config names exactly, or the first.
 std::optional<std::string> choose_import_config();
 
-// The newest file of the desktop folder whose name matches `pattern` ("*"
-// any run of characters); absent when none does.
-std::optional<std::string> newest(std::string_view pattern);
+// What became of a file handed to process().
+struct ProcessResult {
+  enum class Outcome {
+    checked,   // a result page opened
+    failed,    // the unreadable-file page opened
+    replaced,  // the file changed while it was checked: put back, no page
+    taken,     // another process took it first (or it is gone): nothing done
+    held,      // another program holds it open: left where it is, no page
+  };
+  Outcome outcome = Outcome::taken;
+  std::string name;            // the file's name as shown
+  std::optional<std::string> page;
+  bool moved = false;          // the file left the drop folder
+  FileFailure failure;         // why it was held, or could not be moved
+};
 
-// Moves `path` into `folder` as "{stamp}_{file_name}" (rename, or copy with
-// its modification time and delete). Never fails: on any failure the file
-// stays where it was. An earlier file of the same name is never replaced.
-void move_file(std::string_view path, std::string_view folder, std::string_view stamp);
-
-// Processes one file end to end (see the file comment); `started` gives the
-// time stamp of every name the call produces. Only a failure inside its
-// failure branch reaches the caller.
-void process(std::string_view path, std::chrono::system_clock::time_point started);
-void process(std::string_view path);
+// Processes one file end to end: claims it, reads and checks it, writes and
+// opens its page, files it into 済み or エラー. A file that cannot be filed
+// goes back into the drop folder and is remembered in the state (not taken
+// up again until it changes), and its page says so. Only a failure inside
+// the failure branch reaches the caller; the file is then back in the drop
+// folder. `started` gives the time stamp of every name the call produces
+// (absent: the watcher's clock now).
+ProcessResult process(Watcher& watcher, std::string_view path, std::optional<TimePoint> started = std::nullopt);
 
 }  // namespace sorune

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "common/json.h"
 #include "watcher/local_time.h"
+#include "watcher/watcher.h"
 
 namespace sorune {
 
@@ -16,13 +16,13 @@ inline constexpr int REMIND_HOUR = 8;
 // The state key that settles a day: "remind_YYYY-MM-DD".
 std::string remind_key(std::chrono::year_month_day day);
 
-// Called by the watch loop at the end of every pass with its in-memory state
-// and the current time. From REMIND_HOUR, the first call of a day settles
+// Called by the watch loop at the end of every pass, with the watcher's
+// state, clock and the pass's shift schedule. From REMIND_HOUR, the first call of a day settles
 // it (stores true under its key and saves the state): without a page when a
 // file was processed today (last_run) or today is closed, otherwise after
 // writing REMINDER_PAGE to the data folder, opening it and logging it.
 // Failures writing the page, saving the state or logging rise, and the day
 // stays unsettled when the page could not be written.
-void maybe_remind(Json& state, TimePoint now);
+void maybe_remind(Watcher& watcher);
 
 }  // namespace sorune

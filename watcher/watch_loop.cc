@@ -1,34 +1,31 @@
 // The watch loop: the single-instance guard, the passes over the drop folder
-// and the settling test.
+// and the settling test, with what the loop remembers between passes (files
+// waiting to be freed by another program, files that stay empty).
+#include "watcher/watch_loop.h"
+
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 #include <system_error>
-#include <thread>
 
 #include "common/error.h"
 #include "common/files.h"
+#include "platform/file_identity.h"
 #include "platform/instance_guard.h"
-#include "watcher/file_pattern.h"
-#include "watcher/local_time.h"
+#include "platform/sorune_paths.h"
+#include "report/page_file.h"
+#include "watcher/held_notice.h"
 #include "watcher/process.h"
 #include "watcher/remind.h"
-#include "watcher/watch_patrol.h"
+#include "watcher/watch_log.h"
+#include "watcher/watch_state.h"
 
 namespace fs = std::filesystem;
 
 namespace sorune {
 
 namespace {
-
-void wait(const WatchHooks& hooks, std::chrono::milliseconds d) {
-  if (hooks.sleep) {
-    hooks.sleep(d);
-  } else {
-    std::this_thread::sleep_for(d);
-  }
-}
-
-TimePoint now(const WatchHooks& hooks) { return hooks.now ? hooks.now() : std::chrono::system_clock::now(); }
 
 std::optional<std::uintmax_t> size_of(std::string_view path) {
   std::error_code ec;
@@ -37,22 +34,115 @@ std::optional<std::uintmax_t> size_of(std::string_view path) {
   return n;
 }
 
-// One pass: every collected file that has settled is recorded as today's
-// run and processed, then the reminder has its turn. A failure ends the pass
+// A file another program holds open: since when, and whether the staff
+// have been told.
+struct HeldFile {
+  TimePoint since;
+  bool told = false;
+};
+
+// What the loop remembers between passes, by file name.
+struct LoopMemory {
+  std::map<std::string, TimePoint> empty_since;
+  std::map<std::string, HeldFile> held;
+};
+
+// Files a check left in チェック中 (the PC was switched off in the middle,
+// say) go back into the drop folder, to be checked again.
+void put_back_interrupted(const WatchPlaces& p) {
+  std::error_code ec;
+  for (fs::directory_iterator it(files::to_path(p.WORK_DIR), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = files::from_path(it->path().filename());
+    std::error_code move_ec;
+    if (platform::rename_no_replace(files::join(p.WORK_DIR, name), files::join(p.INBOX, name), move_ec) ==
+        platform::FileTrouble::none) {
+      log("チェックの途中で止まっていたファイルを取り込みフォルダに戻しました: " + log_value(name));
+    }
+  }
+  tidy_work_dir();
+}
+
+// Forgets the unmoved files that are gone or changed (a changed one is
+// taken up again), saving the state when anything was forgotten.
+void tidy_unmoved(Watcher& w) {
+  bool changed = false;
+  for (const std::string& name : unmoved_names(w.state())) {
+    std::optional<platform::FileIdentity> seen = platform::file_identity(files::join(w.places().INBOX, name));
+    if (!seen || !is_unmoved(w.state(), name, *seen)) changed = forget_unmoved(w.state(), name) || changed;
+  }
+  if (changed) w.save_state();
+}
+
+void on_held(Watcher& w, LoopMemory& memory, const ProcessResult& r) {
+  const TimePoint now = w.now();
+  auto [it, first] = memory.held.try_emplace(r.name, HeldFile{now});
+  if (first) {
+    log("ほかのプログラムが開いているため、閉じられるまで待ちます: " + log_value(r.name) + "（" +
+        failure_text(r.failure) + "）");
+    return;
+  }
+  if (it->second.told || now - it->second.since < w.hooks().held_wait) return;
+  it->second.told = true;
+  const std::string page = files::join(w.places().BASE, HELD_NOTICE_PAGE);
+  write_page(page, held_notice_html(r.name, w.places().INBOX));
+  open_path(page);
+  log("開いたままのファイルをお知らせしました: " + log_value(r.name));
+}
+
+// Whether the file may be taken up now. An empty file waits: most are
+// exports still being written. One that stays empty for `empty_wait` is an
+// export that failed, and goes the way of an unreadable file.
+bool ready(Watcher& w, LoopMemory& memory, const std::string& path, const std::string& name) {
+  std::optional<platform::FileIdentity> seen = platform::file_identity(path);
+  if (!seen) return false;
+  if (is_unmoved(w.state(), export_name(name), *seen)) return false;
+  if (seen->size > 0) {
+    memory.empty_since.erase(name);
+    return is_stable(path, w);
+  }
+  const TimePoint now = w.now();
+  auto [it, first] = memory.empty_since.try_emplace(name, now);
+  if (now - it->second < w.hooks().empty_wait) {
+    // The settling wait all the same, so a pass takes as long as before.
+    w.sleep(w.hooks().settle);
+    return false;
+  }
+  w.sleep(w.hooks().settle);
+  std::optional<std::uintmax_t> still = size_of(path);
+  return still && *still == 0;
+}
+
+// One pass: every collected file that is ready is recorded as today's run
+// and processed, then the reminder has its turn. A failure ends the pass
 // with a log entry; what it skipped waits for the next pass.
-void run_pass(Json& state, const WatchHooks& hooks) {
+void run_pass(Watcher& w, LoopMemory& memory) {
   std::string trace;
   try {
+    w.new_pass();
+    w.reload_state();
+    tidy_unmoved(w);
+    std::set<std::string> present;
     for (const std::string& path : collect_inbox()) {
-      if (!is_stable(path, hooks)) continue;
-      TimePoint started = now(hooks);
+      const std::string name = files::file_name(path);
+      present.insert(name);
+      present.insert(export_name(name));
+      if (!ready(w, memory, path, name)) continue;
       // Set before processing, so a file taken up today keeps today's
       // reminder away whether its processing succeeds or not.
-      state["last_run"] = iso_date(started);
-      save_state(state);
-      process(path, started);
+      const TimePoint started = w.now();
+      w.state()["last_run"] = iso_date(started);
+      w.save_state();
+      ProcessResult r = process(w, path, started);
+      memory.empty_since.erase(name);
+      if (r.outcome == ProcessResult::Outcome::held) {
+        on_held(w, memory, r);
+      } else {
+        memory.held.erase(r.name);
+      }
     }
-    maybe_remind(state, now(hooks));
+    std::erase_if(memory.empty_since, [&](const auto& e) { return !present.count(e.first); });
+    std::erase_if(memory.held, [&](const auto& e) { return !present.count(e.first); });
+    maybe_remind(w);
     return;
   } catch (...) {
     trace = failure_trace_current();
@@ -62,23 +152,12 @@ void run_pass(Json& state, const WatchHooks& hooks) {
 
 }  // namespace
 
-bool is_stable(std::string_view path, const WatchHooks& hooks) {
+bool is_stable(std::string_view path, const Watcher& w) {
   std::optional<std::uintmax_t> first = size_of(path);
   if (!first) return false;
-  wait(hooks, hooks.settle);
+  w.sleep(w.hooks().settle);
   std::optional<std::uintmax_t> second = size_of(path);
   return second && *first == *second && *first > 0;
-}
-
-bool is_stable(std::string_view path) { return is_stable(path, WatchHooks{}); }
-
-std::vector<std::string> collect_inbox() {
-  std::vector<std::string> out;
-  for (std::string_view pattern : INBOX_PATTERNS) {
-    std::vector<std::string> found = list_matching(places().INBOX, pattern);
-    out.insert(out.end(), found.begin(), found.end());
-  }
-  return out;
 }
 
 bool watch_main(const WatchHooks& hooks) {
@@ -94,11 +173,13 @@ bool watch_main(const WatchHooks& hooks) {
 
   ensure_inbox();
   log("監視を開始しました（取り込みフォルダ: " + places().INBOX + "）");
-  Json state = load_state();
+  Watcher w(hooks);
+  put_back_interrupted(w.places());
+  LoopMemory memory;
   for (long passes = 1;; ++passes) {
-    run_pass(state, hooks);
+    run_pass(w, memory);
     if (hooks.max_passes > 0 && passes >= hooks.max_passes) return true;
-    wait(hooks, hooks.poll);
+    w.sleep(hooks.poll);
   }
 }
 

@@ -6,7 +6,9 @@
 
 #include "common/error.h"
 #include "common/files.h"
-#include "watcher/watch_patrol.h"
+#include "watcher/drop_folder.h"
+#include "watcher/watch_log.h"
+#include "watcher/watch_state.h"
 #include "tests/fixtures/full_disk.h"
 #include "tests/watcher/watch_fixture.h"
 

@@ -7,7 +7,9 @@
 #include "common/error.h"
 #include "common/files.h"
 #include "watcher/local_time.h"
-#include "watcher/watch_patrol.h"
+#include "watcher/drop_folder.h"
+#include "watcher/watch_log.h"
+#include "watcher/watch_state.h"
 #include "tests/watcher/watch_fixture.h"
 
 namespace sorune {
@@ -72,10 +74,13 @@ TEST_F(DropFolderTest, ADropFolderThatCannotBeMadeIsAFailure) {
   files::write_all(P().INBOX, "a file where the folder belongs");
   EXPECT_THROW(ensure_inbox(), FileError);
 
+  // A 済み that cannot be made does not stop the watcher: the file that
+  // cannot be moved there says so on its own page.
   fs::remove(files::to_path(P().INBOX));
   fs::create_directories(files::to_path(P().INBOX));
   files::write_all(P().DONE_DIR, "a file where 済み belongs");
-  EXPECT_THROW(ensure_inbox(), FileError);
+  EXPECT_NO_THROW(ensure_inbox());
+  EXPECT_TRUE(exists(files::join(P().INBOX, std::string(README_NAME))));
 }
 
 TEST(InboxReadmeTest, SeventeenLinesByteForByte) {

@@ -6,7 +6,9 @@
 #include "common/files.h"
 #include "watcher/file_pattern.h"
 #include "watcher/process.h"
-#include "watcher/watch_patrol.h"
+#include "watcher/drop_folder.h"
+#include "watcher/watch_log.h"
+#include "watcher/watch_state.h"
 #include "tests/watcher/watch_fixture.h"
 
 namespace sorune {
@@ -73,22 +75,47 @@ TEST_F(ListingTest, OnlyFilesOfTheFolderItself) {
   EXPECT_TRUE(list_matching(files::join(folder, "missing"), "*.pdf").empty());
 }
 
-TEST_F(ListingTest, CollectInboxTakesThePatternsInOrder) {
+TEST_F(ListingTest, CollectInboxTakesTheKindsInOrder) {
   ensure_inbox();
-  for (const char* name : {"d.pdf", "c.xlsx", "b.xls", "a.csv", "e.xlsm", "f.txt", ".g.csv", "h.CSV"}) {
+  for (const char* name : {"d.pdf", "c.xlsx", "b.XLS", "a.csv", "e.xlsm", "f.txt", ".g.csv", "~$c.xlsx"}) {
     drop_text(name, "x");
   }
   files::write_all(files::join(P().DONE_DIR, "old.csv"), "x");
   fs::create_directories(files::to_path(P().ERROR_DIR));
   files::write_all(files::join(P().ERROR_DIR, "old.pdf"), "x");
   auto in = [this](const char* name) { return files::join(P().INBOX, name); };
-  // Windows matches names without regard to case.
-  std::vector<std::string> want = {in("a.csv"), in("b.xls"), in("c.xlsx"), in("d.pdf")};
-  if (IS_WIN) want.insert(want.begin() + 1, in("h.CSV"));
-  EXPECT_EQ(collect_inbox(), want);
+  EXPECT_EQ(collect_inbox(), (std::vector<std::string>{in("a.csv"), in("b.XLS"), in("c.xlsx"), in("e.xlsm"), in("d.pdf")}));
 
   fs::remove_all(files::to_path(P().INBOX));  // a drop folder deleted while the watcher runs
   EXPECT_TRUE(collect_inbox().empty());
+}
+
+TEST(ExportNameTest, WhatTheDropFolderTakesUp) {
+  struct Case {
+    const char* name;
+    bool taken;
+    const char* as;  // the name it is taken up under
+  };
+  const Case cases[] = {
+      {"予約.csv", true, "予約.csv"},
+      {"YOYAKU.PDF", true, "YOYAKU.PDF"},
+      {"予約.Xlsm", true, "予約.Xlsm"},
+      {"予約.xls", true, "予約.xls"},
+      // Windows drops trailing dots and spaces when it opens a file.
+      {"予約.csv.", true, "予約.csv"},
+      {"予約.pdf . ", true, "予約.pdf"},
+      {"~$予約.xlsx", false, "~$予約.xlsx"},  // Excel's lock file
+      {".予約.csv", false, ".予約.csv"},
+      {"予約.txt", false, "予約.txt"},
+      {"予約.csv.bak", false, "予約.csv.bak"},
+      {"...", false, ""},
+      {"csv", false, "csv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(is_export_name(c.name), c.taken);
+    EXPECT_EQ(export_name(c.name), c.as);
+  }
 }
 
 TEST_F(ListingTest, NewestTakesTheLatestDesktopFileAndTheFirstListedOnATie) {
@@ -103,9 +130,12 @@ TEST_F(ListingTest, NewestTakesTheLatestDesktopFileAndTheFirstListedOnATie) {
   std::string july = write_at("7月_勤務予定表.pdf", 60);
   write_at(".7月_勤務予定表_最新.pdf", 0);  // hidden: never matches
   write_at("8月_勤務予定表.pdf.bak", 0);
-  if (!IS_WIN) write_at("勤務予定表.PDF", 0);  // letter case counts here (not on Windows)
+  // Letter case never counts: an export of capitals is a PDF too.
+  const std::string capitals = write_at("勤務予定表.PDF", 30);
   fs::create_directories(files::to_path(files::join(desktop(), "sorune_取込")));
   write_at("sorune_取込/9月_勤務予定表.pdf", 0);  // the desktop itself only
+  EXPECT_EQ(newest("*勤務予定表*.pdf"), capitals);
+  fs::remove(files::to_path(capitals));
   EXPECT_EQ(newest("*勤務予定表*.pdf"), july);
 
   // Equal times: the first in the folder's own listing order.

@@ -10,8 +10,12 @@
 #include "common/error.h"
 #include "common/files.h"
 #include "common/safe_text.h"
+#include "platform/file_identity.h"
+#include "watcher/filing.h"
 #include "watcher/process.h"
-#include "watcher/watch_patrol.h"
+#include "watcher/drop_folder.h"
+#include "watcher/watch_log.h"
+#include "watcher/watch_state.h"
 #include "tests/report/html_probe.h"
 #include "tests/watcher/watch_fixture.h"
 
@@ -61,7 +65,7 @@ TEST_P(ProcessCaseTest, EndsInItsFolderWithItsPageOpened) {
   const std::string path = c.source.empty() ? drop_text(c.name, c.bytes) : drop(c.source, c.name);
   const std::string original = files::read_all(path);
 
-  process(path, kAt);
+  test_util::process_at(path, kAt);
 
   const std::string page = files::join(data(), std::string(c.ok ? "ミオラ結果_" : "読み取れませんでした_") + kStamp + ".html");
   const std::string moved = files::join((c.ok ? P().DONE_DIR : P().ERROR_DIR), kStamp + "_" + c.name);
@@ -97,6 +101,7 @@ TEST_P(ProcessCaseTest, EndsInItsFolderWithItsPageOpened) {
 
 const std::string kNoRecords = "ReadError: " + std::string(NO_RECORDS_MESSAGE);
 const std::string kNoConfig = "ReadError: " + std::string(NO_CONFIG_MESSAGE);
+const std::string kEmpty = "ReadError: " + std::string(EMPTY_FILE_MESSAGE);
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ProcessCaseTest,
@@ -106,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProcessCase{"xlsx_through_a_configuration_without_name", {"xlsx"}, kXlsx, "", "予約一覧.xlsx", true, 2, "予約一覧.xlsx"},
         ProcessCase{"xlsm_is_a_workbook_too", {"xlsx"}, kXlsx, "", "予約.XLSM", true, 2, "予約.XLSM"},
         ProcessCase{"appointment_list_pdf", {}, kListPdf, "", "予約一覧_サンプル.pdf", true, 562, "予約一覧_サンプル.pdf"},
-        ProcessCase{"empty_csv", {"shipped"}, "", "", "空.csv", false, 0, kNoRecords},
+        ProcessCase{"empty_csv", {"shipped"}, "", "", "空.csv", false, 0, kEmpty},
+        ProcessCase{"csv_with_a_header_only", {"shipped"}, "", "予約日,開始\n", "見出しだけ.csv", false, 0, kNoRecords},
         ProcessCase{"shift_schedule_dropped_as_a_list", {}, kShiftPdf, "", "勤務予定表_サンプル.pdf", false, 0, kNoRecords},
         ProcessCase{"csv_of_another_system", {"xlsx"}, "", "Date,Start,End,Name\r\n2026/07/06,9:00,9:30,Yamada\r\n",
                     "other.csv", false, 0, kNoRecords},
@@ -129,7 +135,7 @@ TEST_F(ProcessFailureTextTest, StrayBytesNeverReachTheLogOrThePage) {
   ensure_inbox();
   const std::string path = drop_text("予約\xFF.csv", "予約日,開始\n");
 
-  process(path, kAt);
+  test_util::process_at(path, kAt);
 
   const std::string log = log_text();
   const std::string html = files::read_all(files::join(data(), "読み取れませんでした_" + kStamp + ".html"));
@@ -232,7 +238,7 @@ TEST_F(ShiftLookupTest, TheNewestScheduleIsReadAndAFailingOneOnlyLogged) {
   // schedule but names the file.
   aged(good, 600);
   aged(broken, 60);
-  process(drop(kCsv, "予約一覧.csv"), kAt);
+  test_util::process_at(drop(kCsv, "予約一覧.csv"), kAt);
   std::vector<std::string> lines = split_lines(log_text());
   ASSERT_GE(lines.size(), 5u) << log_text();
   EXPECT_EQ(lines[0].substr(20), "シフト表の読み込み失敗: " + broken);
@@ -249,7 +255,7 @@ TEST_F(ShiftLookupTest, TheNewestScheduleIsReadAndAFailingOneOnlyLogged) {
   aged(broken, 600);
   aged(good, 60);
   const auto later = local_time(2026, 7, 6, 9, 20, 0);
-  process(drop(kCsv, "予約一覧.csv"), later);
+  test_util::process_at(drop(kCsv, "予約一覧.csv"), later);
   page = files::read_all(files::join(data(), "ミオラ結果_20260706_092000.html"));
   EXPECT_TRUE(has(page, "📋 シフト表: あり"));
   EXPECT_TRUE(has(page, " ｜ シフト表: 7月_勤務予定表.pdf</div>"));
@@ -260,7 +266,7 @@ TEST_F(ShiftLookupTest, ASchedulePdfInTheDropFolderIsNoSchedule) {
   add_shipped_config();
   ensure_inbox();
   drop(kShiftPdf, "7月_勤務予定表.pdf");
-  process(drop(kCsv, "予約一覧.csv"), kAt);
+  test_util::process_at(drop(kCsv, "予約一覧.csv"), kAt);
   EXPECT_TRUE(has(files::read_all(files::join(data(), "ミオラ結果_" + kStamp + ".html")), "📋 シフト表: なし"));
 }
 
@@ -272,8 +278,9 @@ TEST_F(ProcessFailureTest, AResultPageThatCannotBeWrittenEndsInTheErrorFolder) {
   add_shipped_config();
   ensure_inbox();
   const std::string path = drop(kCsv, "予約一覧.csv");
-  fs::create_directories(files::to_path(files::join(data(), "ミオラ結果_" + kStamp + ".html")));
-  process(path, kAt);
+  // A folder (with a file in it) where the page's temporary file goes.
+  fs::create_directories(files::to_path(files::join(data(), "ミオラ結果_" + kStamp + ".html.tmp/x")));
+  test_util::process_at(path, kAt);
 
   std::vector<std::string> lines = split_lines(log_text());
   ASSERT_GE(lines.size(), 3u);
@@ -283,42 +290,93 @@ TEST_F(ProcessFailureTest, AResultPageThatCannotBeWrittenEndsInTheErrorFolder) {
   EXPECT_TRUE(has(lines[lines.size() - 2], "FileError: "));
   EXPECT_TRUE(exists(files::join(P().ERROR_DIR, kStamp + "_予約一覧.csv")));
   EXPECT_EQ(opened(1), std::vector<std::string>{files::join(data(), "読み取れませんでした_" + kStamp + ".html")});
+  EXPECT_FALSE(exists(files::join(data(), "ミオラ結果_" + kStamp + ".html"))) << "no empty page left behind";
 }
 
 TEST_F(ProcessFailureTest, AFailureInTheFailureBranchReachesTheCallerAndTheFileStays) {
   ensure_inbox();
   const std::string path = drop_text("空.csv", "");
-  fs::create_directories(files::to_path(files::join(data(), "読み取れませんでした_" + kStamp + ".html")));
-  EXPECT_THROW(process(path, kAt), FileError);
-  EXPECT_TRUE(exists(path));
+  fs::create_directories(files::to_path(files::join(data(), "読み取れませんでした_" + kStamp + ".html.tmp/x")));
+  EXPECT_THROW(test_util::process_at(path, kAt), FileError);
+  EXPECT_TRUE(exists(path)) << "back in the drop folder";
   EXPECT_FALSE(exists(P().ERROR_DIR));
+  EXPECT_FALSE(exists(P().WORK_DIR));
   EXPECT_TRUE(has(log_text(), " 実行エラー: " + path + "\n"));
   EXPECT_EQ(opened_before_marker(), std::vector<std::string>{});
 }
 
-TEST_F(ProcessFailureTest, AFileThatCannotBeMovedStaysAndComesBackWithANewPage) {
+// Whatever keeps the file from its folder, the file is back in the drop
+// folder, remembered by name, size and time; the log says why once and the
+// page tells the staff, without claiming a move.
+TEST_F(ProcessFailureTest, AFileThatCannotBeMovedGoesBackAndIsRemembered) {
+  struct Case {
+    const char* what;
+    bool ok;  // a readable list (else an unreadable one, for エラー)
+    std::string folder;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"済み is a file", true, "済み", "フォルダではなくファイルになっています"},
+      {"エラー is a file", false, "エラー", "フォルダではなくファイルになっています"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(files::to_path(home()));
+    fs::create_directories(files::to_path(desktop()));
+    add_shipped_config();
+    ensure_inbox();
+    const std::string path = c.ok ? drop(kCsv, "予約一覧.csv") : drop_text("予約一覧.csv", "壊れた中身\n");
+    const std::string blocked = c.ok ? P().DONE_DIR : P().ERROR_DIR;
+    fs::remove_all(files::to_path(blocked));
+    files::write_all(blocked, "not a folder");
+
+    ProcessResult r = test_util::process_at(path, kAt);
+    EXPECT_FALSE(r.moved);
+    EXPECT_TRUE(exists(path));
+    EXPECT_FALSE(exists(P().WORK_DIR));
+    const std::string log = log_text();
+    EXPECT_TRUE(has(log, "「" + c.folder + "」に移せませんでした: 予約一覧.csv（" )) << log;
+    EXPECT_TRUE(has(log, c.cause)) << log;
+    ASSERT_TRUE(r.page);
+    const std::string html = files::read_all(*r.page);
+    EXPECT_TRUE(has(html, "このファイルを「" + c.folder + "」フォルダに移せませんでした"));
+    EXPECT_TRUE(has(html, c.cause));
+    EXPECT_FALSE(has(html, "移してあります"));
+    const auto seen = platform::file_identity(path);
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(is_unmoved(load_state(), "予約一覧.csv", *seen)) << files::read_all(P().STATE_FILE);
+  }
+}
+
+// A name so long that the stamp would take it past the file system's limit
+// is cut in the middle; the stamp and the extension stay.
+TEST_F(ProcessFailureTest, ALongNameIsShortenedInsteadOfStayingBehind) {
   add_shipped_config();
   ensure_inbox();
-  const std::string path = drop(kCsv, "予約一覧.csv");
-  fs::remove_all(files::to_path(P().DONE_DIR));
-  files::write_all(P().DONE_DIR, "not a folder");
-  process(path, kAt);
-  EXPECT_TRUE(exists(path));
-  opened(1);  // the stand-in runs detached: let the first page arrive first
-  process(path, local_time(2026, 7, 6, 9, 15, 37));
-  EXPECT_TRUE(exists(path));
-  EXPECT_EQ(opened(2), (std::vector<std::string>{files::join(data(), "ミオラ結果_20260706_091530.html"),
-                                                 files::join(data(), "ミオラ結果_20260706_091537.html")}));
+  std::string name;
+  while (name.size() < 240) name += "予約";
+  name += ".csv";
+  ASSERT_LE(name.size(), 255u);
+  const std::string path = drop(kCsv, name);
+  ProcessResult r = test_util::process_at(path, kAt);
+  EXPECT_TRUE(r.moved);
+  EXPECT_FALSE(exists(path));
+  const std::vector<std::string> done = names_in(P().DONE_DIR);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_LE(done[0].size(), 255u);
+  EXPECT_EQ(done[0].rfind(kStamp + "_予約予約", 0), 0u) << done[0];
+  EXPECT_TRUE(has(done[0], "…"));
+  EXPECT_EQ(done[0].substr(done[0].size() - 4), ".csv");
 }
 
 TEST_F(ProcessFailureTest, TheSameNameTwiceLeavesTwoFilesInTheDoneFolder) {
   add_shipped_config();
   ensure_inbox();
-  process(drop(kCsv, "予約一覧.csv"), kAt);
-  process(drop(kCsv, "予約一覧.csv"), local_time(2026, 7, 7, 8, 5, 0));
+  test_util::process_at(drop(kCsv, "予約一覧.csv"), kAt);
+  test_util::process_at(drop(kCsv, "予約一覧.csv"), local_time(2026, 7, 7, 8, 5, 0));
   EXPECT_EQ(names_in(P().DONE_DIR), (std::vector<std::string>{kStamp + "_予約一覧.csv", "20260707_080500_予約一覧.csv"}));
   // Within one second the second one is not lost either.
-  process(drop(kCsv, "予約一覧.csv"), kAt);
+  test_util::process_at(drop(kCsv, "予約一覧.csv"), kAt);
   EXPECT_EQ(names_in(P().DONE_DIR), (std::vector<std::string>{kStamp + "_2_予約一覧.csv", kStamp + "_予約一覧.csv",
                                                               "20260707_080500_予約一覧.csv"}));
 }
@@ -356,13 +414,42 @@ TEST_F(MoveFileTest, NeverReplacesAnEarlierFile) {
   EXPECT_EQ(files::read_all(files::join(folder, kStamp + "_3_a.csv")), "new");
 }
 
-TEST_F(MoveFileTest, AFailingMoveIsSilentAndLeavesTheFile) {
+TEST_F(MoveFileTest, AFailingMoveSaysWhyAndLeavesTheFile) {
   const std::string path = make("a.csv", "a");
   files::write_all(P().ERROR_DIR, "a file where the folder belongs");
-  EXPECT_NO_THROW(move_file(path, P().ERROR_DIR, kStamp));
+  MoveOutcome blocked = move_file(path, P().ERROR_DIR, kStamp);
+  EXPECT_FALSE(blocked.moved_to);
+  EXPECT_EQ(blocked.failure.trouble, platform::FileTrouble::not_a_folder);
   EXPECT_EQ(files::read_all(path), "a");
-  EXPECT_NO_THROW(move_file(files::join(P().INBOX, "gone.csv"), P().DONE_DIR, kStamp));
+  MoveOutcome gone = move_file(files::join(P().INBOX, "gone.csv"), P().DONE_DIR, kStamp);
+  EXPECT_FALSE(gone.moved_to);
+  EXPECT_EQ(gone.failure.trouble, platform::FileTrouble::gone);
   EXPECT_EQ(names_in(P().DONE_DIR), std::vector<std::string>{});
+}
+
+TEST(FitNameTest, CutsTheMiddleOfTheStemOnCodePoints) {
+  struct Case {
+    std::string name;
+    std::size_t limit;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"予約.csv", 255, "20260706_091530_予約.csv"},
+      {"abcdefghij.csv", 30, "20260706_091530_abcdefghij.csv"},
+      {"abcdefghij.csv", 29, "20260706_091530_abc…hij.csv"},
+      // Three-byte characters: the cut never splits one.
+      {"あいうえおかきくけこ.csv", 35, "20260706_091530_あい…けこ.csv"},
+      {"あいうえおかきくけこ.csv", 34, "20260706_091530_あい…こ.csv"},
+      // No extension: the end of the name stays as it is.
+      {"abcdefghijklmnop", 26, "20260706_091530_abcd…nop"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string got = fit_name("20260706_091530_", c.name, c.limit);
+    EXPECT_EQ(got, c.want);
+    EXPECT_LE(got.size(), c.limit);
+    EXPECT_TRUE(safe_text::is_valid_utf8(got));
+  }
 }
 
 TEST_F(MoveFileTest, AcrossVolumesTheFileIsCopiedWithItsTimeAndDeleted) {

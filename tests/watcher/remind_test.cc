@@ -3,6 +3,7 @@
 // opened browser, state, log) with its clock and the desktop's shift
 // schedule in the test's hands.
 #include "watcher/remind.h"
+#include "watcher/watch_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,9 @@
 #include "watcher/direct_reader.h"
 #include "watcher/remind_scope.h"
 #include "watcher/reminder_page.h"
-#include "watcher/watch_patrol.h"
+#include "watcher/drop_folder.h"
+#include "watcher/watch_log.h"
+#include "watcher/watch_state.h"
 
 namespace sorune {
 namespace {
@@ -260,6 +263,19 @@ class RemindTest : public test_util::WatchFixture {
     internal::reset_places();
   }
   std::string case_home() const { return std::getenv(kHomeVariable); }
+  // One call of maybe_remind by a watcher holding `state`, its clock at
+  // `now`; `state` becomes what the call left, also when it failed.
+  static void remind(Json& state, std::chrono::system_clock::time_point now) {
+    Watcher w(test_util::hooks_at(now));
+    w.state() = state;
+    try {
+      maybe_remind(w);
+    } catch (...) {
+      state = w.state();
+      throw;
+    }
+    state = w.state();
+  }
   std::string page() const { return files::join(P().BASE, REMINDER_PAGE); }
   std::vector<std::string> log_messages() const {
     std::vector<std::string> out;
@@ -366,7 +382,7 @@ TEST_F(RemindTest, EachCallSettlesTheDayOrShowsThePageAsTheCalendarSays) {
     const bool was_settled = c.state.contains(key) && c.state[key] == true;
 
     Json state = c.state;
-    maybe_remind(state, c.now);
+    remind(state, c.now);
 
     const bool shown = !c.log.empty();
     Json want_state = c.state;
@@ -395,7 +411,7 @@ TEST_F(RemindTest, ASettledDayStaysSettledAndTheNextDayStartsAnew) {
   Json state = Json::object();
   for (auto t : {local_time(2026, 6, 1, 8, 0, 0), local_time(2026, 6, 1, 8, 0, 5), local_time(2026, 6, 1, 17, 0, 0),
                  local_time(2026, 6, 2, 7, 59, 0)}) {
-    maybe_remind(state, t);
+    remind(state, t);
   }
   const std::string page = files::join(P().BASE, REMINDER_PAGE);
   EXPECT_EQ(newly_opened(1), std::vector<std::string>{page});
@@ -403,7 +419,7 @@ TEST_F(RemindTest, ASettledDayStaysSettledAndTheNextDayStartsAnew) {
 
   // The page was closed at once; the next morning brings the next page in
   // its place.
-  maybe_remind(state, local_time(2026, 6, 2, 8, 0, 0));
+  remind(state, local_time(2026, 6, 2, 8, 0, 0));
   EXPECT_EQ(newly_opened(1), std::vector<std::string>{page});
   EXPECT_NE(files::read_all(page).find("2026/06/02（火） 〜 2026/06/09（火）"), std::string::npos);
   EXPECT_EQ(files::read_all(P().STATE_FILE), "{\"remind_2026-06-01\": true, \"remind_2026-06-02\": true}");
@@ -415,7 +431,7 @@ TEST_F(RemindTest, APageThatCannotBeWrittenLeavesTheDayUnsettled) {
   const std::string page = files::join(P().BASE, REMINDER_PAGE);
   fs::create_directories(files::to_path(page));
   Json state = Json{{"last_run", "2026-05-29"}};
-  EXPECT_THROW(maybe_remind(state, local_time(2026, 6, 1, 8, 0, 0)), FileError);
+  EXPECT_THROW(remind(state, local_time(2026, 6, 1, 8, 0, 0)), FileError);
   EXPECT_EQ(state, (Json{{"last_run", "2026-05-29"}}));
   EXPECT_FALSE(exists(P().STATE_FILE));
   EXPECT_EQ(log_text(), "");
@@ -423,7 +439,7 @@ TEST_F(RemindTest, APageThatCannotBeWrittenLeavesTheDayUnsettled) {
 
   // Once the page can be written, the next pass shows it.
   fs::remove(files::to_path(page));
-  maybe_remind(state, local_time(2026, 6, 1, 8, 0, 5));
+  remind(state, local_time(2026, 6, 1, 8, 0, 5));
   EXPECT_EQ(state["remind_2026-06-01"], true);
   EXPECT_EQ(newly_opened(1), std::vector<std::string>{page});
   EXPECT_TRUE(fs::is_regular_file(files::to_path(page)));

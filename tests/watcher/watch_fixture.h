@@ -21,7 +21,11 @@
 #include "platform/sorune_paths.h"
 #include "tests/fixtures/scoped_env.h"
 #include "tests/fixtures/shell_line.h"
-#include "watcher/watch_patrol.h"
+#include "watcher/drop_folder.h"
+#include "watcher/process.h"
+#include "watcher/watch_log.h"
+#include "watcher/watch_state.h"
+#include "watcher/watcher.h"
 
 namespace sorune::test_util {
 
@@ -82,6 +86,19 @@ inline bool has_log_stamp(const std::string& line) {
 
 // The message of a log line: the line without its time stamp.
 inline std::string log_message(const std::string& line) { return has_log_stamp(line) ? line.substr(20) : line; }
+
+// A watcher whose clock stands at `at`.
+inline WatchHooks hooks_at(std::chrono::system_clock::time_point at) {
+  WatchHooks hooks;
+  hooks.now = [at] { return at; };
+  return hooks;
+}
+
+// Processes `path` as a manual check at `at` would.
+inline ProcessResult process_at(const std::string& path, std::chrono::system_clock::time_point at) {
+  Watcher watcher(hooks_at(at));
+  return process(watcher, path);
+}
 
 class WatchFixture : public ::testing::Test {
  protected:

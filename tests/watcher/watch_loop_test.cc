@@ -8,7 +8,10 @@
 #include "common/error.h"
 #include "common/files.h"
 #include "platform/instance_guard.h"
-#include "watcher/watch_patrol.h"
+#include "watcher/drop_folder.h"
+#include "watcher/watch_loop.h"
+#include "watcher/watch_log.h"
+#include "watcher/watch_state.h"
 #include "tests/report/html_probe.h"
 #include "tests/watcher/watch_fixture.h"
 
@@ -98,12 +101,14 @@ TEST_F(WatchLoopTest, ASecondWatcherEndsAtOnceAndWritesNothing) {
 TEST_F(WatchLoopTest, OnePassTakesEveryKindInPatternOrderAndLeavesTheRest) {
   add_config("うちの予約.json", kConfig);
   ensure_inbox();
-  drop("resources/sample/予約一覧_サンプル.pdf", "c.pdf");
+  // Extensions in any letter case, on every platform.
+  drop("resources/sample/予約一覧_サンプル.pdf", "c.PDF");
   drop("tests/import/data/予約一覧.xlsx", "b.xlsx");
-  drop_text("a.csv", export_csv(3));
-  // Windows matches names without regard to case and takes "H.CSV" too.
-  std::vector<std::string> left = {"e.xlsm", "f.txt", ".g.csv"};
-  if (!IS_WIN) left.push_back("h.CSV");
+  drop("tests/import/data/予約一覧.xlsx", "d.xlsm");
+  drop_text("A.CSV", export_csv(3));
+  // Not exports: another extension, a hidden file, Excel's lock file beside
+  // an open workbook.
+  std::vector<std::string> left = {"f.txt", ".g.csv", "~$b.xlsx"};
   for (const std::string& name : left) drop_text(name, export_csv(1));
   drop_text("empty.csv", "");
   files::write_all(files::join(P().DONE_DIR, "old.csv"), export_csv(1));
@@ -112,25 +117,34 @@ TEST_F(WatchLoopTest, OnePassTakesEveryKindInPatternOrderAndLeavesTheRest) {
 
   ASSERT_TRUE(watch_main(hooks(1)));
 
-  // Pages open in the order the files were taken up, one second apart.
-  EXPECT_EQ(opened(3), (std::vector<std::string>{files::join(data(), page("20260706_070000")),
-                                                 files::join(data(), page("20260706_070001")),
-                                                 files::join(data(), page("20260706_070002"))}));
-  EXPECT_EQ(log_messages(), (std::vector<std::string>{
-                                "監視を開始しました（取り込みフォルダ: " + P().INBOX + "）",
-                                "実行完了: a.csv（3件）→ " + page("20260706_070000"),
-                                "実行完了: b.xlsx（2件）→ " + page("20260706_070001"),
-                                "実行完了: c.pdf（562件）→ " + page("20260706_070002"),
-                            }));
-  EXPECT_EQ(names_in(P().DONE_DIR), (std::vector<std::string>{"20260706_070000_a.csv", "20260706_070001_b.xlsx",
-                                                              "20260706_070002_c.pdf", "old.csv"}));
+  // Pages open in the order the files were taken up, each with the stamp of
+  // its own second (the empty file asks the clock too, wherever it is listed
+  // among the CSV files).
+  const std::vector<std::string> log = log_messages();
+  ASSERT_EQ(log.size(), 5u) << log_text();
+  EXPECT_EQ(log[0], "監視を開始しました（取り込みフォルダ: " + P().INBOX + "）");
+  const std::vector<std::string> taken = {"A.CSV（3件）", "b.xlsx（2件）", "d.xlsm（2件）", "c.PDF（562件）"};
+  std::vector<std::string> stamps, pages, done;
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    const std::string& line = log[i + 1];
+    ASSERT_EQ(line.rfind("実行完了: " + taken[i] + "→ ミオラ結果_20260706_07000", 0), 0u) << line;
+    stamps.push_back(line.substr(line.size() - 20, 15));
+    if (i > 0) {
+      EXPECT_LT(stamps[i - 1], stamps[i]);
+    }
+    pages.push_back(files::join(data(), page(stamps[i])));
+    done.push_back(stamps[i] + "_" + taken[i].substr(0, taken[i].find("（")));
+  }
+  EXPECT_EQ(opened(4), pages);
+  done.push_back("old.csv");
+  EXPECT_EQ(names_in(P().DONE_DIR), done);
   EXPECT_EQ(names_in(P().ERROR_DIR), std::vector<std::string>{"old.pdf"});
   left.insert(left.end(), {"empty.csv", "このフォルダについて.txt", "エラー", "済み"});
   std::sort(left.begin(), left.end());
   EXPECT_EQ(names_in(P().INBOX), left);
   // Every collected file waited 2 seconds (the empty one too); one pass, so
   // no sleep after it.
-  EXPECT_EQ(sleeps_, std::vector<Ms>(4, 2s));
+  EXPECT_EQ(sleeps_, std::vector<Ms>(5, 2s));
   EXPECT_EQ(files::read_all(P().STATE_FILE), "{\"last_run\": \"2026-07-06\"}");
 }
 
@@ -146,6 +160,28 @@ TEST_F(WatchLoopTest, FiveSecondsAfterEveryPassAndAnEmptyFileCostsTwoEveryTime) 
   EXPECT_TRUE(exists(empty));
   EXPECT_FALSE(exists(P().STATE_FILE)) << "nothing was taken up";
   EXPECT_EQ(opened_before_marker(), std::vector<std::string>{});
+}
+
+// An export that stays empty for a minute failed: it gets the
+// unreadable-file page with the reason and goes into エラー, once.
+TEST_F(WatchLoopTest, AFileThatStaysEmptyForAMinuteIsAFailedExport) {
+  ensure_inbox();
+  const std::string empty = drop_text("予約一覧.csv", "");
+  // The clock: one second per question, and a minute per pass.
+  on_sleep_ = [&](Ms d) {
+    if (d == 5s) clock_ += 30s;
+  };
+  ASSERT_TRUE(watch_main(hooks(4)));
+  EXPECT_FALSE(exists(empty));
+  const std::vector<std::string> errors = names_in(P().ERROR_DIR);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].substr(15), "_予約一覧.csv");
+  const std::vector<std::string> pages = opened(1);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_TRUE(has(files::read_all(pages[0]), "ファイルが空っぽです"));
+  const std::vector<std::string> log = log_messages();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& m) { return m.rfind("実行エラー: ", 0) == 0; }),
+            1);
 }
 
 TEST_F(WatchLoopTest, AFileStillBeingWrittenIsTakenOnlyOnceItSettles) {
@@ -183,30 +219,46 @@ TEST_F(WatchLoopTest, AFileThatVanishesBeforeOrDuringItsTestIsSkippedSilently) {
   EXPECT_EQ(opened_before_marker(), std::vector<std::string>{});
 }
 
-TEST_F(WatchLoopTest, AFileThatCannotBeMovedIsProcessedAgainEveryPass) {
+// A file that cannot be moved is checked once; it is taken up again only
+// when it changes, and a restart does not take it up either.
+TEST_F(WatchLoopTest, AFileThatCannotBeMovedIsCheckedOnceUntilItChanges) {
   add_config("うちの予約.json", kConfig);
   ensure_inbox();
   const std::string path = drop_text("予約一覧.csv", export_csv(1));
-  // Once the watcher runs, 済み can no longer be made.
-  on_sleep_ = [&](Ms) {
-    if (files::is_dir(P().DONE_DIR)) {
-      fs::remove_all(files::to_path(P().DONE_DIR));
-      files::write_all(P().DONE_DIR, "not a folder");
-    }
+  fs::remove_all(files::to_path(P().DONE_DIR));
+  files::write_all(P().DONE_DIR, "not a folder");
+  int polls = 0;
+  // After the second pass a new export of the same name replaces it.
+  on_sleep_ = [&](Ms d) {
+    if (d == 5s && ++polls == 2) files::write_all(path, export_csv(2));
   };
-  ASSERT_TRUE(watch_main(hooks(2)));
+  ASSERT_TRUE(watch_main(hooks(4)));
   EXPECT_TRUE(exists(path));
-  // Each pass asks the clock for the file, then for the reminder.
-  EXPECT_EQ(opened(2), (std::vector<std::string>{files::join(data(), page("20260706_070000")),
-                                                 files::join(data(), page("20260706_070002"))}));
+  const std::vector<std::string> log = log_messages();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& m) { return has(m, "実行完了: "); }), 2);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& m) { return has(m, "「済み」に移せませんでした: 予約一覧.csv（"); }),
+            2);
+  EXPECT_EQ(opened(2).size(), 2u);
+
+  // A new watcher remembers it from the state.
+  opened(2);
+  ASSERT_TRUE(watch_main(hooks(2)));
+  EXPECT_EQ(opened_before_marker().size(), 2u);
+  const std::vector<std::string> after = log_messages();
+  EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const std::string& m) { return has(m, "実行完了: "); }), 2);
+  // Once it is gone, the state forgets it.
+  fs::remove(files::to_path(path));
+  ASSERT_TRUE(watch_main(hooks(1)));
+  EXPECT_FALSE(has(files::read_all(P().STATE_FILE), "予約一覧.csv"));
 }
 
 TEST_F(WatchLoopTest, AFailedPassIsLoggedAndItsRestWaitsForTheNextPass) {
   ensure_inbox();
   const std::string bad = drop_text("a.csv", "x");  // no configuration: the failure branch runs
   const std::string later = drop_text("b.pdf", "%PDF-1.4 broken");
-  // Even the unreadable-file page cannot be written at 09:00:00.
-  fs::create_directories(files::to_path(files::join(data(), "読み取れませんでした_20260706_070000.html")));
+  // Even the unreadable-file page cannot be written at 07:00:00.
+  fs::create_directories(files::to_path(files::join(data(), "読み取れませんでした_20260706_070000.html.tmp/x")));
   files::write_all(P().STATE_FILE, "{\"remind_2026-07-03\": true}");
 
   ASSERT_TRUE(watch_main(hooks(1)));
@@ -256,32 +308,41 @@ TEST_F(WatchLoopTest, FailuresAtTheStartEndTheWatcher) {
   EXPECT_FALSE(exists(P().LOG_FILE));
 }
 
-TEST_F(WatchLoopTest, TheStateIsHeldFromTheStartAndHandEditsMadeWhileRunningAreLost) {
+TEST_F(WatchLoopTest, TheStateIsReadAtEveryPassAndWhatOthersWroteIsKept) {
   add_config("a.json", R"({"name": "別のシステム", "columns": {"予約日": "予約番号"}})");
   add_config("b.json", kConfig);
   ensure_inbox();
-  // import_config present at the start stays in effect; keys the watcher
-  // does not know are kept.
-  files::write_all(P().STATE_FILE, R"({"import_config": "b.json", "メモ": "受付用"})");
+  // Keys the watcher does not know are kept.
+  files::write_all(P().STATE_FILE, R"({"メモ": "受付用"})");
   drop_text("1.csv", export_csv(1));
-  on_sleep_ = [&](Ms) { files::write_all(P().STATE_FILE, R"({"late": true})"); };
-  ASSERT_TRUE(watch_main(hooks(1)));
-  EXPECT_EQ(names_in(P().DONE_DIR), std::vector<std::string>{"20260706_070000_1.csv"});
+  int polls = 0;
+  // Between the passes, import_config is written by hand and a file dropped.
+  on_sleep_ = [&](Ms d) {
+    if (d != 5s || ++polls != 1) return;
+    files::write_all(P().STATE_FILE, R"({"メモ": "受付用", "import_config": "b.json"})");
+    drop_text("2.csv", export_csv(1));
+  };
+  ASSERT_TRUE(watch_main(hooks(2)));
+  // The first file went through a.json, the second through b.json.
+  EXPECT_EQ(names_in(P().ERROR_DIR), std::vector<std::string>{"20260706_070000_1.csv"});
+  EXPECT_EQ(names_in(P().DONE_DIR), std::vector<std::string>{"20260706_070002_2.csv"});
   EXPECT_EQ(files::read_all(P().STATE_FILE),
-            "{\"import_config\": \"b.json\", \"メモ\": \"受付用\", \"last_run\": \"2026-07-06\"}");
+            "{\"メモ\": \"受付用\", \"import_config\": \"b.json\", \"last_run\": \"2026-07-06\"}");
 
-  // Added while the watcher runs, it is overwritten by the save right
-  // before the file is read: the first configuration is used.
-  files::write_all(P().STATE_FILE, "{}");
-  drop_text("2.csv", export_csv(1));
-  // The page opener forked by the first watcher holds a copy of the guard
-  // until it has become xdg-open; a watcher started before then would end.
-  opened(1);
-  on_sleep_ = [&](Ms) { files::write_all(P().STATE_FILE, R"({"import_config": "b.json"})"); };
-  ASSERT_TRUE(watch_main(hooks(1)));
-  // The first watcher's reminder had 07:00:01.
-  EXPECT_EQ(names_in(P().ERROR_DIR), std::vector<std::string>{"20260706_070002_2.csv"});
-  EXPECT_EQ(files::read_all(P().STATE_FILE), "{\"last_run\": \"2026-07-06\"}");
+  // A state file damaged between two passes leaves the state held in
+  // memory, which the next save writes back.
+  on_sleep_ = [&](Ms d) {
+    if (d != 5s) return;
+    files::write_all(P().STATE_FILE, "{broken");
+    drop_text("4.csv", export_csv(1));
+  };
+  clock_ = local_time(2026, 7, 7, 7, 0, 0);
+  drop_text("3.csv", export_csv(1));
+  opened(2);
+  ASSERT_TRUE(watch_main(hooks(2)));
+  EXPECT_EQ(names_in(P().DONE_DIR).size(), 3u) << "both through b.json";
+  EXPECT_EQ(files::read_all(P().STATE_FILE),
+            "{\"メモ\": \"受付用\", \"import_config\": \"b.json\", \"last_run\": \"2026-07-07\"}");
 }
 
 }  // namespace

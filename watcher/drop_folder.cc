@@ -1,16 +1,14 @@
-// The watcher's places and the three services around the drop folder: the
-// drop folder itself with its readme, the log and the state file.
-#include "watcher/watch_patrol.h"
+#include "watcher/drop_folder.h"
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "common/error.h"
 #include "common/files.h"
-#include "common/safe_text.h"
+#include "import/file_kind.h"
+#include "platform/platform.h"
 #include "platform/sorune_paths.h"
-#include "watcher/local_time.h"
+#include "watcher/file_pattern.h"
 
 namespace fs = std::filesystem;
 
@@ -40,6 +38,7 @@ WatchPlaces compute_places() {
   p.INBOX = files::join(p.DESKTOP, "sorune_取込");
   p.DONE_DIR = files::join(p.INBOX, "済み");
   p.ERROR_DIR = files::join(p.INBOX, "エラー");
+  p.WORK_DIR = files::join(p.INBOX, "チェック中");
   p.STATE_FILE = files::join(p.BASE, ".watch_state.json");
   p.LOG_FILE = files::join(p.BASE, "watch_log.txt");
   return p;
@@ -81,7 +80,10 @@ std::string inbox_readme(bool windows) {
 void ensure_inbox() {
   const WatchPlaces& p = places();
   make_folder(p.INBOX);
-  make_folder(p.DONE_DIR);
+  // Without 済み the watcher still checks every file; each one that cannot
+  // be filed there says so on its page.
+  std::error_code done_ec;
+  fs::create_directories(files::to_path(p.DONE_DIR), done_ec);
   const std::string readme = files::join(p.INBOX, README_NAME);
   std::error_code ec;
   // Whatever stands under the readme's name (an edited readme, even a
@@ -94,40 +96,48 @@ void ensure_inbox() {
   }
 }
 
-void log(std::string_view msg) {
-  const std::string& path = places().LOG_FILE;
-  std::string entry = log_time_text(std::chrono::system_clock::now()) + " ";
-  // File names and failure texts come from outside: the log stays valid
-  // UTF-8 with one entry per line start, whatever they held.
-  entry += safe_text::clean(msg);
-  entry += '\n';
-  entry = files::with_line_ends(entry, IS_WIN);
-  // A manual check may append while the watcher does: the whole entry goes
-  // out in one write to a file opened for appending, so entries never mix.
-  std::ofstream out(files::to_path(path), std::ios::binary | std::ios::app);
-  if (!out) throw FileError("記録ファイルに書き込めません: " + path);
-  out.write(entry.data(), static_cast<std::streamsize>(entry.size()));
-  out.close();
-  if (!out) throw FileError("記録ファイルに書き込めません: " + path);
+std::string export_name(std::string_view name) {
+  std::size_t end = name.size();
+  while (end > 0 && (name[end - 1] == '.' || name[end - 1] == ' ')) --end;
+  return std::string(name.substr(0, end));
 }
 
-Json load_state() {
-  try {
-    const std::string bytes = files::read_all(places().STATE_FILE);
-    // The state is plain UTF-8; a file saved with a byte-order mark by an
-    // editor counts as damaged rather than being guessed at.
-    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) return Json::object();
-    Json doc = json::parse(bytes);
-    return doc.is_object() ? doc : Json::object();
-  } catch (...) {
-    return Json::object();
+bool is_export_name(std::string_view name) {
+  const std::string taken = export_name(name);
+  if (taken.empty() || taken.front() == '.' || taken.rfind("~$", 0) == 0) return false;
+  return file_kind(taken).has_value();
+}
+
+std::vector<std::string> collect_inbox() {
+  const std::string& inbox = places().INBOX;
+  std::vector<std::string> out;
+  // Listed once; each extension's files then in listing order.
+  std::vector<std::string> listed;
+  for (const std::string& path : list_matching(inbox, "*")) {
+    if (is_export_name(files::file_name(path)) && !platform::is_hidden_file(path)) listed.push_back(path);
   }
+  for (const FileKindEntry& entry : FILE_KINDS) {
+    for (const std::string& path : listed) {
+      if (files::extension_lower(export_name(files::file_name(path))) == entry.extension) out.push_back(path);
+    }
+  }
+  return out;
 }
 
-void save_state(const Json& state) {
-  // Replaced whole or not at all: a crash in the middle of the write leaves
-  // the old state, never half a file.
-  files::write_all(places().STATE_FILE, json::dump_line(state));
+std::optional<std::string> newest(std::string_view pattern) {
+  std::optional<std::string> best;
+  fs::file_time_type best_time;
+  for (const std::string& path : list_matching(places().DESKTOP, pattern)) {
+    std::error_code ec;
+    fs::file_time_type t = fs::last_write_time(files::to_path(path), ec);
+    if (ec) continue;  // gone since the listing
+    // Strictly later only: among equal times the first listed stays.
+    if (!best || t > best_time) {
+      best = path;
+      best_time = t;
+    }
+  }
+  return best;
 }
 
 }  // namespace sorune

@@ -1,0 +1,91 @@
+// Renames without replacing, over POSIX calls: renameat2 with
+// RENAME_NOREPLACE on Linux, renamex_np with RENAME_EXCL on macOS, and a
+// look before the rename where the file system has neither.
+#include "platform/file_move.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace sorune::platform {
+
+namespace {
+
+bool present(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// 0, or the errno of an atomic no-replace rename; ENOSYS/EINVAL/ENOTSUP when
+// the system or the file system offers none.
+int atomic_rename(const std::string& from, const std::string& to) {
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  return errno;
+#elif defined(__APPLE__)
+  if (::renamex_np(from.c_str(), to.c_str(), RENAME_EXCL) == 0) return 0;
+  return errno;
+#else
+  return ENOSYS;
+#endif
+}
+
+}  // namespace
+
+FileTrouble trouble_of(const std::error_code& ec) {
+  if (!ec) return FileTrouble::none;
+  if (ec.category() != std::generic_category() && ec.category() != std::system_category()) return FileTrouble::other;
+  switch (ec.value()) {
+    case ENOENT:
+      return FileTrouble::gone;
+    case EEXIST:
+    case ENOTEMPTY:
+      return FileTrouble::exists;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return FileTrouble::denied;
+    case ENAMETOOLONG:
+      return FileTrouble::name_too_long;
+    case ENOTDIR:
+      return FileTrouble::not_a_folder;
+    case ENOSPC:
+    case EDQUOT:
+      return FileTrouble::disk_full;
+    case EXDEV:
+      return FileTrouble::other_volume;
+    case EBUSY:
+    case ETXTBSY:
+      return FileTrouble::held;
+    default:
+      return FileTrouble::other;
+  }
+}
+
+FileTrouble rename_no_replace(const std::string& from, const std::string& to, std::error_code& ec) {
+  ec.clear();
+  int err = atomic_rename(from, to);
+  if (err == ENOSYS || err == EINVAL || err == ENOTSUP) {
+    // No atomic form here: look, then rename. Two processes racing for one
+    // target within this gap is the one case this cannot rule out.
+    err = present(to) ? EEXIST : (::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno);
+  }
+  if (err == 0) return FileTrouble::none;
+  ec = std::error_code(err, std::generic_category());
+  // ENOENT also stands for a missing target folder: only a missing source is
+  // "gone".
+  if (err == ENOENT && present(from)) return FileTrouble::not_a_folder;
+  return trouble_of(ec);
+}
+
+bool create_new_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+}  // namespace sorune::platform

@@ -1,0 +1,104 @@
+// Renames without replacing, over MoveFileExW (which without
+// MOVEFILE_REPLACE_EXISTING refuses an existing target), and the Windows
+// error codes behind a failed file operation.
+#include <windows.h>
+
+#include "platform/file_move.h"
+#include "platform/path_text.h"
+
+namespace sorune::platform {
+
+FileTrouble trouble_of(const std::error_code& ec) {
+  if (!ec) return FileTrouble::none;
+  if (ec.category() == std::generic_category()) {
+    // std::filesystem reports some failures as errno values.
+    switch (ec.value()) {
+      case ENOENT:
+        return FileTrouble::gone;
+      case EEXIST:
+        return FileTrouble::exists;
+      case EACCES:
+      case EPERM:
+      case EROFS:
+        return FileTrouble::denied;
+      case ENAMETOOLONG:
+        return FileTrouble::name_too_long;
+      case ENOTDIR:
+        return FileTrouble::not_a_folder;
+      case ENOSPC:
+        return FileTrouble::disk_full;
+      case EXDEV:
+        return FileTrouble::other_volume;
+      case EBUSY:
+        return FileTrouble::held;
+      default:
+        return FileTrouble::other;
+    }
+  }
+  switch (static_cast<DWORD>(ec.value())) {
+    case ERROR_FILE_NOT_FOUND:
+      return FileTrouble::gone;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      return FileTrouble::exists;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+      return FileTrouble::held;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      return FileTrouble::denied;
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW:
+      return FileTrouble::name_too_long;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY:
+      return FileTrouble::not_a_folder;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return FileTrouble::disk_full;
+    case ERROR_NOT_SAME_DEVICE:
+      return FileTrouble::other_volume;
+    default:
+      return FileTrouble::other;
+  }
+}
+
+namespace {
+
+// The "\\?\" form of an absolute path, which Windows takes as it stands: a
+// name ending in a dot or a space (as listed, not as the shell trims it) and
+// paths past MAX_PATH. Other paths are left as they are.
+std::wstring verbatim(const std::string& path) {
+  std::wstring wide = files::to_path(path).make_preferred().wstring();
+  if (wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\') return L"\\\\?\\" + wide;
+  if (wide.rfind(L"\\\\", 0) == 0 && wide.rfind(L"\\\\?\\", 0) != 0) return L"\\\\?\\UNC\\" + wide.substr(2);
+  return wide;
+}
+
+}  // namespace
+
+FileTrouble rename_no_replace(const std::string& from, const std::string& to, std::error_code& ec) {
+  ec.clear();
+  const std::wstring wide_from = verbatim(from);
+  const std::wstring wide_to = verbatim(to);
+  if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), 0)) return FileTrouble::none;
+  const DWORD err = GetLastError();
+  ec = std::error_code(static_cast<int>(err), std::system_category());
+  // A missing target folder also reads as "path not found"; only a missing
+  // source is "gone".
+  if (err == ERROR_PATH_NOT_FOUND && GetFileAttributesW(wide_from.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return FileTrouble::gone;
+  }
+  return trouble_of(ec);
+}
+
+bool create_new_file(const std::string& path) {
+  const std::wstring wide = verbatim(path);
+  HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+}  // namespace sorune::platform

@@ -1,0 +1,34 @@
+#include "watcher/watch_log.h"
+
+#include <chrono>
+#include <fstream>
+
+#include "common/error.h"
+#include "common/files.h"
+#include "common/safe_text.h"
+#include "platform/sorune_paths.h"
+#include "watcher/drop_folder.h"
+#include "watcher/local_time.h"
+
+namespace sorune {
+
+void log(std::string_view msg) {
+  const std::string& path = places().LOG_FILE;
+  std::string entry = log_time_text(std::chrono::system_clock::now()) + " ";
+  // Failure texts come from outside too: the log stays valid UTF-8 whatever
+  // they held.
+  entry += safe_text::clean(msg);
+  entry += '\n';
+  entry = files::with_line_ends(entry, IS_WIN);
+  // A manual check may append while the watcher does: the whole entry goes
+  // out in one write to a file opened for appending, so entries never mix.
+  std::ofstream out(files::to_path(path), std::ios::binary | std::ios::app);
+  if (!out) throw FileError("記録ファイルに書き込めません: " + path);
+  out.write(entry.data(), static_cast<std::streamsize>(entry.size()));
+  out.close();
+  if (!out) throw FileError("記録ファイルに書き込めません: " + path);
+}
+
+std::string log_value(std::string_view outside) { return safe_text::quote(outside, 0); }
+
+}  // namespace sorune

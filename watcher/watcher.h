@@ -1,0 +1,91 @@
+// One watcher's world, held in one object: its places, the state, the clinic
+// settings, the clock and what the current pass found on the desktop. The
+// watch loop makes one for its life and a manual check one for its run; the
+// processing of a file and the morning reminder take it instead of reaching
+// for globals.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "common/json.h"
+#include "model/record.h"
+#include "settings/sorune_settings.h"
+#include "watcher/drop_folder.h"
+#include "watcher/local_time.h"
+
+namespace sorune {
+
+// Seconds of sleep after each pass of the watch loop.
+inline constexpr int POLL_SEC = 5;
+// The loopback port whose binding makes a watcher the only one.
+inline constexpr int GUARD_PORT = 53917;
+
+// What the watcher needs from the world, injectable by tests; the defaults
+// are the real clock, the real sleep and the production timings.
+struct WatchHooks {
+  std::chrono::milliseconds poll{std::chrono::seconds(POLL_SEC)};
+  std::chrono::milliseconds settle{std::chrono::seconds(2)};
+  // How long a file must stay empty before it counts as a failed export.
+  std::chrono::milliseconds empty_wait{std::chrono::minutes(1)};
+  // How long a file held open by another program waits before the staff
+  // are told which file it is.
+  std::chrono::milliseconds held_wait{std::chrono::minutes(1)};
+  // The port of the single-instance guard.
+  int port = GUARD_PORT;
+  // Now; gives last_run and the processing time stamp (local time). Empty:
+  // the system clock.
+  std::function<TimePoint()> now;
+  // Sleeps, both between the size readings of the settling test and after a
+  // pass; tests may return at once or change files meanwhile. Empty: the
+  // real sleep.
+  std::function<void(std::chrono::milliseconds)> sleep;
+  // Stops the loop after this many passes (tests); 0 runs forever.
+  long max_passes = 0;
+};
+
+// The desktop's shift schedule as one pass found it.
+struct FoundShift {
+  std::optional<std::string> path;      // the newest "*勤務予定表*.pdf", if any
+  std::optional<ShiftSchedule> shift;   // read from it, when that worked
+  std::string failure;                  // the failure trace when reading failed
+};
+
+class Watcher {
+ public:
+  // `settings` null means the program-wide S(). The state is read from its
+  // file now.
+  explicit Watcher(WatchHooks hooks = {}, const Settings* settings = nullptr);
+
+  const WatchPlaces& places() const { return places_; }
+  const WatchHooks& hooks() const { return hooks_; }
+  const Settings& settings() const { return *settings_; }
+
+  TimePoint now() const;
+  void sleep(std::chrono::milliseconds d) const;
+
+  // The state held in memory; save_state() writes it to its file.
+  Json& state() { return state_; }
+  void save_state();
+  // Reads the state file afresh, so that what a manual check or a hand edit
+  // put there since is seen; a file that is missing or damaged leaves the
+  // state held in memory.
+  void reload_state();
+
+  // Starts a pass: what the last pass found on the desktop is forgotten.
+  void new_pass() { shift_.reset(); }
+  // The desktop's shift schedule, looked for and read once per pass.
+  const FoundShift& shift();
+
+ private:
+  WatchPlaces places_;
+  WatchHooks hooks_;
+  const Settings* settings_;
+  Json state_;
+  std::optional<FoundShift> shift_;
+};
+
+}  // namespace sorune
