@@ -162,7 +162,7 @@ void run_check() {
     open_path(inbox);
     return;
   }
-  Watcher watcher;
+  Watcher watcher(watch_hooks_from_env());
   ProcessResult result = process(watcher, *chosen);
   if (result.outcome == ProcessResult::Outcome::taken) say(watcher_busy_notice(files::file_name(*chosen)));
   if (result.outcome == ProcessResult::Outcome::held) say(held_file_notice(result.name));
@@ -174,6 +174,7 @@ WatchHooks watch_hooks_from_env() {
   if (auto ms = positive_env("SORUNE_TEST_SETTLE_MS")) hooks.settle = std::chrono::milliseconds(*ms);
   if (auto ms = positive_env("SORUNE_TEST_EMPTY_MS")) hooks.empty_wait = std::chrono::milliseconds(*ms);
   if (auto ms = positive_env("SORUNE_TEST_HELD_MS")) hooks.held_wait = std::chrono::milliseconds(*ms);
+  if (auto ms = positive_env("SORUNE_TEST_CHECK_MS")) hooks.check_delay = std::chrono::milliseconds(*ms);
   if (auto port = positive_env("SORUNE_TEST_GUARD_PORT"); port && *port < 65536) hooks.port = static_cast<int>(*port);
   return hooks;
 }

@@ -48,7 +48,8 @@ void run_check();
 // The watch loop's timings. Production uses the real ones; the variables
 // SORUNE_TEST_POLL_MS, SORUNE_TEST_SETTLE_MS, SORUNE_TEST_EMPTY_MS (how long
 // an empty file waits), SORUNE_TEST_HELD_MS (how long a file held open waits
-// for its notice) and SORUNE_TEST_GUARD_PORT exist
+// for its notice), SORUNE_TEST_CHECK_MS (how long a check takes at least)
+// and SORUNE_TEST_GUARD_PORT exist
 // only so that end-to-end tests finish in seconds and do not meet a watcher
 // running on the machine. Unset or unreadable values keep the real ones.
 WatchHooks watch_hooks_from_env();

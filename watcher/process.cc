@@ -64,17 +64,11 @@ std::string not_moved_notice(const FileFailure& failure, const std::string& fold
          "「" + folder + "」フォルダの状態を確かめるか、このファイルをご自分で別の場所へ移してください。";
 }
 
-// Writes a page under a name reserved by new_page_path; when it cannot be
-// written, the empty reservation goes again.
-void write_new_page(const std::string& path, const std::string& html) {
-  try {
-    write_page(path, html);
-  } catch (...) {
-    std::optional<platform::FileIdentity> left = platform::file_identity(path);
-    std::error_code ec;
-    if (left && left->size == 0) std::filesystem::remove(files::to_path(path), ec);
-    throw;
-  }
+// Removes a name reserved by new_page_path that no page was written under.
+void drop_reservation(const std::string& path) {
+  std::optional<platform::FileIdentity> left = platform::file_identity(path);
+  std::error_code ec;
+  if (left && left->size == 0) std::filesystem::remove(files::to_path(path), ec);
 }
 
 bool same_file(const std::string& path, const std::optional<platform::FileIdentity>& before) {
@@ -144,6 +138,7 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
       rethrow_with_context("予約一覧の読み込み: " + std::string(path));
     }
     if (loaded.recs.empty()) throw ReadError(std::string(NO_RECORDS_MESSAGE));
+    if (w.hooks().check_delay.count() > 0) w.sleep(w.hooks().check_delay);
     const ShiftSchedule* schedule = found.shift ? &*found.shift : nullptr;
     PatrolResult checked = patrol(loaded.recs, schedule, &w.settings());
     html = render_html(loaded.recs, checked.issues, checked.infos, schedule, &checked.stats, loaded.source,
@@ -158,9 +153,14 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
       return result;
     }
     page = new_page_path(p.BASE, "ミオラ結果_", stamp);
-    log("実行完了: " + log_value(claim.name) + "（" + std::to_string(loaded.recs.size()) + "件）→ " +
-        files::file_name(page));
-    write_new_page(page, html);
+    try {
+      log("実行完了: " + log_value(claim.name) + "（" + std::to_string(loaded.recs.size()) + "件）→ " +
+          files::file_name(page));
+      write_page(page, html);
+    } catch (...) {
+      drop_reservation(page);
+      throw;
+    }
     result.outcome = ProcessResult::Outcome::checked;
   } catch (...) {
     failed = true;
@@ -173,7 +173,12 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
       result.outcome = ProcessResult::Outcome::failed;
       log("実行エラー: " + log_value(path) + "\n" + trace);
       page = new_page_path(p.BASE, "読み取れませんでした_", stamp);
-      write_new_page(page, render_error_html(claim.name, trace, p.ERROR_DIR));
+      try {
+        write_page(page, render_error_html(claim.name, trace, p.ERROR_DIR));
+      } catch (...) {
+        drop_reservation(page);
+        throw;
+      }
     }
     const std::string folder = failed ? "エラー" : "済み";
     MoveOutcome moved = move_file(claim.path, failed ? p.ERROR_DIR : p.DONE_DIR, stamp, claim.name);

@@ -34,6 +34,8 @@ struct WatchHooks {
   // How long a file held open by another program waits before the staff
   // are told which file it is.
   std::chrono::milliseconds held_wait{std::chrono::minutes(1)};
+  // How long a check takes at least (tests that race a check; 0 in use).
+  std::chrono::milliseconds check_delay{0};
   // The port of the single-instance guard.
   int port = GUARD_PORT;
   // Now; gives last_run and the processing time stamp (local time). Empty:

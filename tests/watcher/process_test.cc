@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProcessCase{"xlsm_is_a_workbook_too", {"xlsx"}, kXlsx, "", "予約.XLSM", true, 2, "予約.XLSM"},
         ProcessCase{"appointment_list_pdf", {}, kListPdf, "", "予約一覧_サンプル.pdf", true, 562, "予約一覧_サンプル.pdf"},
         ProcessCase{"empty_csv", {"shipped"}, "", "", "空.csv", false, 0, kEmpty},
-        ProcessCase{"csv_with_a_header_only", {"shipped"}, "", "予約日,開始\n", "見出しだけ.csv", false, 0, kNoRecords},
+        ProcessCase{"csv_with_a_header_only", {"shipped"}, "", "Date,Start\n", "見出しだけ.csv", false, 0, kNoRecords},
         ProcessCase{"shift_schedule_dropped_as_a_list", {}, kShiftPdf, "", "勤務予定表_サンプル.pdf", false, 0, kNoRecords},
         ProcessCase{"csv_of_another_system", {"xlsx"}, "", "Date,Start,End,Name\r\n2026/07/06,9:00,9:30,Yamada\r\n",
                     "other.csv", false, 0, kNoRecords},

@@ -103,7 +103,8 @@ TEST_F(ManualCheck, WithNothingToCheckShowsTheNoticeThenOpensTheFolder) {
   };
   const std::vector<Case> cases = {
       {"empty drop folder", {}},
-      {"only files of other kinds", {"一覧.xlsm", "メモ.txt", "一覧.CSV"}},  // letter case counts on Linux
+      // Excel's lock file beside an open workbook is no export either.
+      {"only files of other kinds", {"メモ.txt", "一覧.csv.bak", "~$一覧.xlsx"}},
       {"hidden files", {".一覧.csv", ".~lock.pdf"}},
   };
   for (const Case& c : cases) {

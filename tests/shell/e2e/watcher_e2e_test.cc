@@ -128,28 +128,33 @@ TEST_F(WatcherTest, EmptyAndGrowingFilesWaitUntilTheySettle) {
   EXPECT_EQ(h_.pages("ミオラ結果_").size() + h_.pages("読み取れませんでした_").size(), 1u);
 }
 
-TEST_F(WatcherTest, AFileThatCannotBeMovedIsProcessedAgainOnTheNextPass) {
+TEST_F(WatcherTest, AFileThatCannotBeMovedIsCheckedOnceUntilItIsSavedAgain) {
   start_watcher();
   // 済み replaced by a file: the move fails (also for root, whom folder
   // permissions would not stop).
   fs::remove(files::to_path(h_.done));
   files::write_all(h_.done, "not a folder");
   const std::string csv = ScratchHome::put(source_file(kCsv), h_.inbox, "動かせない.csv");
-  ASSERT_TRUE(eventually([&] { return finished(h_) >= 2; })) << files::read_all(h_.log);
+  ASSERT_TRUE(eventually([&] { return finished(h_) == 1; })) << files::read_all(h_.log);
   EXPECT_TRUE(files::exists(csv));
   EXPECT_EQ(count_containing(h_.log_lines(), "実行エラー"), 0u);
 
-  // Once the folder is back, the next pass moves it and it is left alone.
+  // With the folder back the file stays as it is: checked already.
   fs::remove(files::to_path(h_.done));
   fs::create_directory(files::to_path(h_.done));
-  ASSERT_TRUE(eventually([&] { return !files::exists(csv); }));
   std::this_thread::sleep_for(1500ms);
-  const std::size_t runs = finished(h_);
-  EXPECT_EQ(count_containing(h_.log_lines(), "実行完了: 動かせない.csv（5件）"), runs);
+  EXPECT_EQ(finished(h_), 1u);
+  EXPECT_TRUE(files::exists(csv));
+
+  // Saved again (a new export of the same name), it is checked and filed.
+  files::write_all(csv, files::read_all(source_file(kCsv)) + "\r\n");
+  ASSERT_TRUE(eventually([&] { return !files::exists(csv); })) << files::read_all(h_.log);
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(count_containing(h_.log_lines(), "実行完了: 動かせない.csv（5件）"), 2u);
   EXPECT_EQ(unstamped(h_.done), std::vector<std::string>{"動かせない.csv"});
-  EXPECT_EQ(h_.pages("ミオラ結果_").size(), runs);
-  ASSERT_TRUE(h_.wait_opened(runs));
-  EXPECT_EQ(h_.opened().size(), runs);
+  EXPECT_EQ(h_.pages("ミオラ結果_").size(), 2u);
+  ASSERT_TRUE(h_.wait_opened(2));
+  EXPECT_EQ(h_.opened().size(), 2u);
 }
 
 TEST_F(WatcherTest, AManualCheckWhileTheWatcherRuns) {
