@@ -37,8 +37,11 @@ void reset_places();
 
 // Seconds of sleep after each pass of the watch loop.
 inline constexpr int POLL_SEC = 5;
-// The loopback port whose binding makes a watcher the only one.
+// The loopback port a watcher claims where it is free, so that programs
+// looking there see that one runs; it no longer decides which one runs.
 inline constexpr int GUARD_PORT = 53917;
+// The file in the data folder whose lock makes a watcher the user's only one.
+inline constexpr std::string_view WATCH_LOCK_NAME = ".watch.lock";
 // Name of the readme in the drop folder.
 inline constexpr std::string_view README_NAME = "このフォルダについて.txt";
 // The file-name patterns of the drop folder, in the order they are taken up.
@@ -74,7 +77,7 @@ void save_state(const Json& state);
 struct WatchHooks {
   std::chrono::milliseconds poll{std::chrono::seconds(POLL_SEC)};
   std::chrono::milliseconds settle{std::chrono::seconds(2)};
-  // The port of the single-instance guard.
+  // The loopback port claimed beside the lock.
   int port = GUARD_PORT;
   // Now; gives last_run and the processing time stamp (local time). Empty:
   // the system clock.
@@ -98,11 +101,14 @@ bool is_stable(std::string_view path);
 // only, each pattern's matches in listing order. A missing folder gives none.
 std::vector<std::string> collect_inbox();
 
-// The watcher: returns at once (false) when another process holds the guard
-// port; otherwise ensures the drop folder, logs the start, loads the state
-// and loops until the process ends (or hooks.max_passes is reached, true).
-// Failures creating the socket, preparing the drop folder or writing the
-// log rise to the caller.
+// The watcher: takes the lock WATCH_LOCK_NAME in the data folder (making the
+// folder when missing) and returns at once (false), writing nothing, when
+// another watcher of this user holds it; otherwise claims hooks.port where
+// free, ensures the drop folder, logs the start, loads the state and loops
+// until the process ends (or hooks.max_passes is reached, true). A lock
+// that cannot be made is logged where the log can be written and rises as
+// FileError: the watcher cannot start. Failures preparing the drop folder
+// or writing the log rise as well.
 bool watch_main(const WatchHooks& hooks = {});
 
 }  // namespace sorune
