@@ -15,10 +15,11 @@ namespace {
 
 using test_util::TempDir;
 
-// A port that was free a moment ago, well below the range the system hands
-// out to connections by itself; `after` skips the ports a test holds.
-int free_port(int after = 24399) {
-  for (int p = after + 1; p < 25000; ++p) {
+// A port that was free a moment ago, above `after` and well below the range
+// the system hands out to connections by itself. Each test looks in a range
+// of its own, since ctest runs them side by side.
+int free_port(int after) {
+  for (int p = after + 1; p < after + 200; ++p) {
     if (LoopbackPort(p).held()) return p;
   }
   return 0;
@@ -26,7 +27,7 @@ int free_port(int after = 24399) {
 
 TEST(InstanceGuardTest, TheLockDecidesAndThePortComesAlongWhereFree) {
   TempDir dir;
-  const int port = free_port();
+  const int port = free_port(24400);
   ASSERT_NE(port, 0);
   {
     InstanceGuard user_a(dir.sub("a.lock"), port);
@@ -48,7 +49,7 @@ TEST(InstanceGuardTest, TheLockDecidesAndThePortComesAlongWhereFree) {
 
 TEST(InstanceGuardTest, ASecondGuardOfTheSameUserTakesNothing) {
   TempDir dir;
-  const int port = free_port();
+  const int port = free_port(24600);
   const int second_port = free_port(port);
   ASSERT_NE(second_port, 0);
   InstanceGuard first(dir.sub("a.lock"), port);
@@ -61,7 +62,7 @@ TEST(InstanceGuardTest, ASecondGuardOfTheSameUserTakesNothing) {
 
 TEST(InstanceGuardTest, ALockThatCannotBeMadeThrows) {
   TempDir dir;
-  EXPECT_THROW(InstanceGuard(dir.sub("無い/a.lock"), free_port()), std::system_error);
+  EXPECT_THROW(InstanceGuard(dir.sub("無い/a.lock"), free_port(24800)), std::system_error);
 }
 
 }  // namespace
