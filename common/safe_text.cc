@@ -20,11 +20,9 @@ std::string code_escape(char32_t cp) {
 }
 
 // Characters that change how the text around them is laid out on a screen:
-// the C1 controls, and the embeddings, overrides and isolates of
-// bidirectional text (a file name could otherwise show reversed).
-bool is_layout_control(char32_t cp) {
-  return (cp >= 0x80 && cp <= 0x9F) || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
-}
+// the C1 controls, and the bidirectional controls (a file name could
+// otherwise show reversed).
+bool is_layout_control(char32_t cp) { return (cp >= 0x80 && cp <= 0x9F) || is_bidi_control(cp); }
 
 // The text as units that each count as one code point or, for an escape,
 // as its own length; a unit is never split when the text is cut.
@@ -90,6 +88,32 @@ bool is_valid_utf8(std::string_view bytes) {
     if (c < 0) return false;
   }
   return true;
+}
+
+bool is_bidi_control(char32_t cp) {
+  return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+         (cp >= 0x2066 && cp <= 0x2069);
+}
+
+std::string escape_bidi_controls(std::string_view bytes) {
+  // Every bidirectional control starts with one of these two bytes in UTF-8.
+  if (bytes.find_first_of("\xD8\xE2") == std::string_view::npos) return std::string(bytes);
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::string out;
+  out.reserve(n);
+  std::size_t i = 0;
+  while (i < n) {
+    const std::size_t start = i;
+    UChar32 c;
+    U8_NEXT(data, i, n, c);
+    if (c >= 0 && is_bidi_control(static_cast<char32_t>(c))) {
+      out += code_escape(static_cast<char32_t>(c));
+    } else {
+      out.append(bytes, start, i - start);
+    }
+  }
+  return out;
 }
 
 std::string quote(std::string_view bytes, std::size_t limit) { return joined(units_of(bytes, false, limit), limit); }

@@ -23,12 +23,23 @@ inline constexpr std::string_view CUT_MARK = "…";
 // Whether `bytes` is well-formed UTF-8 (no overlong forms, no surrogates).
 bool is_valid_utf8(std::string_view bytes);
 
+// Whether `cp` is a bidirectional control (Unicode's Bidi_Control: the
+// Arabic letter mark, the left-to-right and right-to-left marks, the
+// embeddings and overrides U+202A-U+202E, the isolates U+2066-U+2069),
+// which reorders the text around it on a screen.
+bool is_bidi_control(char32_t cp);
+
+// `bytes` with every bidirectional control written as "\uNNNN" (upper-case
+// hex), as quote() writes it; every other byte, ill-formed UTF-8 included,
+// stays as it is. For pages, which show outside text whole and uncut.
+std::string escape_bidi_controls(std::string_view bytes);
+
 // Outside text made fit to quote inside a message, on one line:
 // - a byte that is not part of well-formed UTF-8 becomes "\xNN" (its value
 //   in two upper-case hex digits), so the text is valid and the byte is
 //   still there to see for whoever looks into the file;
 // - control characters (line breaks included, tab excepted) become "\xNN",
-//   C1 controls and the bidirectional overrides, which reorder what a
+//   C1 controls and the bidirectional controls, which reorder what a
 //   screen shows, "\uNNNN";
 // - a result longer than `limit` code points keeps its first limit - 1 and
 //   ends in CUT_MARK (an escape is never cut in two). limit 0 means no cut.

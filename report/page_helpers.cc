@@ -5,6 +5,7 @@
 
 #include "common/base64.h"
 #include "common/files.h"
+#include "common/safe_text.h"
 #include "common/text.h"
 #include "model/notation.h"
 #include "platform/sorune_paths.h"
@@ -36,9 +37,12 @@ std::string sorune_img(std::string_view kind, std::string_view cls) {
 }
 
 std::string esc(std::string_view value) {
+  // A bidirectional control in a file name or a record would reverse what
+  // the page shows (a name ending in "fdp.exe" shown as "exe.pdf").
+  const std::string shown = safe_text::escape_bidi_controls(value);
   std::string out;
-  out.reserve(value.size());
-  for (char c : value) {
+  out.reserve(shown.size());
+  for (char c : shown) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;

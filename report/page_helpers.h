@@ -30,8 +30,10 @@ inline constexpr std::array<std::string_view, 7> WEEKDAYS = {"月", "火", "水"
 // page stays whole without it.
 std::string sorune_img(std::string_view kind, std::string_view cls = "sorune");
 
-// HTML-escapes & < > " ' (as &amp; &lt; &gt; &quot; &#x27;); everything else,
-// line breaks included, stays.
+// HTML-escapes & < > " ' (as &amp; &lt; &gt; &quot; &#x27;) and shows each
+// bidirectional control as the text "\uNNNN" (as the log and the
+// unreadable-file page do), so no outside value reorders the page around
+// it; everything else, line breaks included, stays.
 std::string esc(std::string_view value);
 // Integers are shown in decimal.
 std::string esc(long long value);

@@ -104,7 +104,7 @@ data="$profile_unix/sorune"
 inbox="$desktop/sorune_取込"
 opened="$WINEPREFIX/drive_c/opened.txt"
 export SORUNE_TEST_OPENED='C:\opened.txt'
-# Quick passes, and a port of its own for the single-instance guard. A page
+# Quick passes, and a loopback port of its own for the watcher. A page
 # is named by the second its file was taken up, and a file waits for its
 # settling test right before it is taken: a second or more keeps the two
 # files' pages apart, as the 2 s of a real run do.
@@ -150,8 +150,9 @@ for _ in $(seq 120); do
   [ "$(find "$inbox/済み" -type f | wc -l)" -ge 2 ] && break
   sleep 1
 done
-# A second watcher ends at once through the guard, with 0.
-timeout 60 wine "$sorune" --watch >/dev/null 2>&1
+# A second watcher ends at once, with 0: the lock in the data folder stops
+# it, whatever port it is given.
+SORUNE_TEST_GUARD_PORT=53992 timeout 60 wine "$sorune" --watch >/dev/null 2>&1
 status=$?
 [ "$status" -eq 0 ] && pass "a second watcher ended at once with 0" || fail "a second watcher ended with $status"
 kill "$watcher" 2>/dev/null

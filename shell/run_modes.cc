@@ -36,6 +36,11 @@ std::optional<long> positive_env(const char* name) {
 }
 
 int run_mode(RunMode mode) {
+  // A question about the program itself: answered, nothing else runs.
+  if (mode == RunMode::help || mode == RunMode::version) {
+    say(mode == RunMode::help ? usage_text() : version_text());
+    return 0;
+  }
   if (mode == RunMode::watcher) {
     setup(true);
     // Returns at once when another watcher holds the guard: a normal end.
@@ -66,16 +71,37 @@ int run_mode(RunMode mode) {
 }  // namespace
 
 RunMode choose_mode(const std::vector<std::string>& args) {
+  bool help = false;
+  bool version = false;
   bool watch = false;
   bool setup_option = false;
   for (const std::string& arg : args) {
     std::string lower = ascii_lower(arg);
+    if (lower == "--help" || lower == "-h") help = true;
+    if (lower == "--version") version = true;
     if (lower == "--watch") watch = true;
     if (lower == "--setup") setup_option = true;
   }
+  if (help) return RunMode::help;
+  if (version) return RunMode::version;
   if (watch) return RunMode::watcher;
   if (setup_option) return RunMode::setup;
   return RunMode::standard;
+}
+
+std::string version_text() { return std::string("sorune ") + SORUNE_VERSION; }
+
+std::string usage_text() {
+  return version_text() +
+         "\n"
+         "歯科医院の予約一覧（CSV・Excel・PDF）をチェックし、結果をブラウザで開きます。\n"
+         "\n"
+         "使い方:\n"
+         "  sorune            初回は準備をして見張りを始めます。次からは「sorune_取込」の一番新しい予約一覧をすぐチェックします。\n"
+         "  sorune --watch    見張り: 「sorune_取込」に入れた予約一覧を自動でチェックします。\n"
+         "  sorune --setup    足りないものを作り直し、作ったものを表示します。\n"
+         "  sorune --help     この説明を表示します（-h でも同じ）。\n"
+         "  sorune --version  バージョンを表示します。";
 }
 
 std::string ready_notice(const MadeList& made) {

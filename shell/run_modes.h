@@ -13,12 +13,19 @@
 
 namespace sorune {
 
-enum class RunMode { watcher, setup, standard };
+enum class RunMode { help, version, watcher, setup, standard };
 
 // The mode of a command line (program name left out): each argument is
-// lower-cased and counts only when it equals an option whole; "--watch"
-// wins over "--setup"; any other argument is ignored.
+// lower-cased and counts only when it equals an option whole. "--help" or
+// "-h" wins over everything, then "--version" (neither runs anything else),
+// then "--watch", then "--setup"; any other argument is ignored.
 RunMode choose_mode(const std::vector<std::string>& args);
+
+// "sorune" and the program's version ("sorune 1.2.3").
+std::string version_text();
+// The short usage: the version line, what sorune does, and one line for
+// each option; lines joined by line feeds, none at the end.
+std::string usage_text();
 
 // The notices, lines joined by line feeds, none at the end.
 std::string ready_notice(const MadeList& made);

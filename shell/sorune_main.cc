@@ -1,7 +1,8 @@
 // sorune: the program the clinic starts. No argument: first-run setup or a
 // check of the newest file in the drop folder; "--watch": the resident
-// watcher; "--setup": setup with its summary. Exit code 0, or 1 after the
-// failure box.
+// watcher; "--setup": setup with its summary; "--help"/"-h" and
+// "--version": the usage or the version, nothing else. Exit code 0, or 1
+// after the failure box.
 #include <string>
 #include <vector>
 

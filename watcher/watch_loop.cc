@@ -160,15 +160,40 @@ bool is_stable(std::string_view path, const Watcher& w) {
   return second && *first == *second && *first > 0;
 }
 
+namespace {
+
+// Takes this user's watcher lock into `guard`. A lock that cannot be made
+// means the watcher cannot start: the cause is logged (unless the log cannot
+// be written either) and rises as FileError, which the entry shows once.
+void take_guard(std::optional<platform::InstanceGuard>& guard, int port) {
+  const std::string lock = files::join(places().BASE, WATCH_LOCK_NAME);
+  try {
+    try {
+      std::error_code ec;
+      // Made when missing; when that fails, opening the lock says why.
+      fs::create_directories(files::to_path(places().BASE), ec);
+      guard.emplace(lock, port);
+    } catch (const std::system_error& e) {
+      throw FileError("見張りの目印「" + lock + "」を作れません（" + e.code().message() + "）");
+    }
+  } catch (...) {
+    const std::string trace = failure_trace_current();
+    try {
+      log("監視を開始できませんでした:\n" + trace);
+    } catch (...) {
+      // The failure box still tells the user.
+    }
+    throw;
+  }
+}
+
+}  // namespace
+
 bool watch_main(const WatchHooks& hooks) {
   std::optional<platform::InstanceGuard> guard;
-  try {
-    guard.emplace(hooks.port);
-  } catch (...) {
-    rethrow_with_context("見張りの重複を防ぐ目印（ポート " + std::to_string(hooks.port) + "）を用意できません");
-  }
-  // Another watcher (or some other program) holds the port: this one is not
-  // needed, and says nothing.
+  take_guard(guard, hooks.port);
+  // Another watcher of this user runs: this one is not needed, and says
+  // nothing.
   if (!guard->held()) return false;
 
   ensure_inbox();

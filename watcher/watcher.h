@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/json.h"
 #include "model/record.h"
@@ -21,8 +22,11 @@ namespace sorune {
 
 // Seconds of sleep after each pass of the watch loop.
 inline constexpr int POLL_SEC = 5;
-// The loopback port whose binding makes a watcher the only one.
+// The loopback port a watcher claims where it is free, so that programs
+// looking there see that one runs; it no longer decides which one runs.
 inline constexpr int GUARD_PORT = 53917;
+// The file in the data folder whose lock makes a watcher the user's only one.
+inline constexpr std::string_view WATCH_LOCK_NAME = ".watch.lock";
 
 // What the watcher needs from the world, injectable by tests; the defaults
 // are the real clock, the real sleep and the production timings.
@@ -36,7 +40,7 @@ struct WatchHooks {
   std::chrono::milliseconds held_wait{std::chrono::minutes(1)};
   // How long a check takes at least (tests that race a check; 0 in use).
   std::chrono::milliseconds check_delay{0};
-  // The port of the single-instance guard.
+  // The loopback port claimed beside the lock.
   int port = GUARD_PORT;
   // Now; gives last_run and the processing time stamp (local time). Empty:
   // the system clock.

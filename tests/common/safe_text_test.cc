@@ -53,12 +53,47 @@ TEST(SafeTextTest, BrokenBytesAndControlsBecomeEscapes) {
       {"a\tb\x7F", "a\tb\\x7F", "a\tb\\x7F"},
       {"\xC2\x85", "\\u0085", "\\u0085"},                       // C1 next line
       {"abc\xE2\x80\xAE" "fdp.exe", "abc\\u202Efdp.exe", "abc\\u202Efdp.exe"},  // right-to-left override
+      {"\xE2\x80\x8F" "a", "\\u200Fa", "\\u200Fa"},                        // right-to-left mark
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quoted);
     EXPECT_EQ(quote(c.bytes), c.quoted);
     EXPECT_EQ(clean(c.bytes), c.cleaned);
     EXPECT_TRUE(is_valid_utf8(quote(c.bytes)));
+  }
+}
+
+// Every bidirectional control, and its neighbours that are none.
+TEST(SafeTextTest, BidiControlsAreExactlyUnicodesSet) {
+  const std::vector<char32_t> controls = {0x061C, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C,
+                                          0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
+  for (char32_t cp : controls) EXPECT_TRUE(safe_text::is_bidi_control(cp)) << std::hex << static_cast<unsigned>(cp);
+  // Joiners, separators and spaces nearby only look related.
+  const std::vector<char32_t> others = {0x061B, 0x061D, 0x200B, 0x200D, 0x2028, 0x2029,
+                                        0x202F, 0x2065, 0x206A, 0x3000, 0xFEFF, 'a'};
+  for (char32_t cp : others) EXPECT_FALSE(safe_text::is_bidi_control(cp)) << std::hex << static_cast<unsigned>(cp);
+}
+
+// What a page shows of outside text: only the bidirectional controls change,
+// whole and uncut; everything quote() would escape besides stays as it is.
+TEST(SafeTextTest, PagesShowBidiControlsAsEscapes) {
+  struct Case {
+    std::string bytes;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"予約一覧.csv", "予約一覧.csv"},
+      {"予約\xE2\x80\xAE" "vsc.exe", "予約\\u202Evsc.exe"},
+      {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD", "\\u202A\\u202B\\u202C\\u202D"},
+      {"\xE2\x81\xA6x\xE2\x81\xA9", "\\u2066x\\u2069"},                       // an isolate around x
+      {"a\xE2\x80\x8E\xE2\x80\x8F\xD8\x9C", "a\\u200E\\u200F\\u061C"},  // the marks
+      {"\xE2\x80\x8D\xE2\x80\xA8\xD8\x9B", "\xE2\x80\x8D\xE2\x80\xA8\xD8\x9B"},   // other characters of those blocks
+      {"行1\n行2\x1B\xFF", "行1\n行2\x1B\xFF"},                                  // controls and broken bytes: not a page's business here
+      {"\xE2\x80", "\xE2\x80"},                                                  // a cut-off sequence is no control
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(quote(c.bytes));
+    EXPECT_EQ(safe_text::escape_bidi_controls(c.bytes), c.want);
   }
 }
 

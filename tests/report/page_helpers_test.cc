@@ -35,6 +35,17 @@ TEST(EscTest, MarkupCharactersAndNumbers) {
   EXPECT_EQ(esc(-3LL), "-3");
 }
 
+TEST(EscTest, BidiControlsCannotReorderThePage) {
+  const std::pair<std::string, std::string> cases[] = {
+      // A file name that would show as "予約exe.pdf".
+      {"予約\xE2\x80\xAE" "fdp.exe", "予約\\u202Efdp.exe"},
+      // A patient name in an isolate, with markup inside.
+      {"\xE2\x81\xA7<山田>\xE2\x81\xA9", "\\u2067&lt;山田&gt;\\u2069"},
+      {"\xE2\x80\x8F\"", "\\u200F&quot;"},
+  };
+  for (const auto& [value, want] : cases) EXPECT_EQ(esc(value), want);
+}
+
 TEST(DayLabelTest, ReiwaDatesBecomeMonthDayWeekday) {
   const std::pair<std::string, std::string> cases[] = {
       {"令和8.07.04", "7/4（土）"},

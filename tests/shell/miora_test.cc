@@ -120,20 +120,30 @@ TEST_F(MioraCommandTest, PrintsTheReportOfAListAndItsShiftSchedule) {
   EXPECT_EQ(err(), "");
 }
 
-TEST_F(MioraCommandTest, WithoutScheduleAndWithoutRecords) {
+TEST_F(MioraCommandTest, WithoutSchedule) {
   fixtures::ListDocument one = two_days();
   one.rows.resize(1);
   fixtures::list_pdf(one).save(dir_.sub("one.pdf"));
   ASSERT_EQ(run(q("one.pdf")), 0) << err();
   EXPECT_EQ(out().substr(0, out().find("\n【問題点】")),
             std::string(60, '=') + "\nミオラ結果\n対象: 令和8.07.06　予約件数: 1件　シフト表: なし\n" + std::string(60, '=') + "\n");
+}
 
+// A list of no appointment is a wrong file, never a clean book: the schedule
+// named first, or a list printed without rows.
+TEST_F(MioraCommandTest, AListWithoutAppointmentsFails) {
+  fixtures::list_pdf(two_days()).save(dir_.sub("予約一覧.pdf"));
+  fixtures::shift_pdf(july()).save(dir_.sub("勤務予定表.pdf"));
   fixtures::ListDocument none;
   none.rows = {booking("合計", "0件", "", "", "", "", "")};
   fixtures::list_pdf(none).save(dir_.sub("none.pdf"));
-  ASSERT_EQ(run(q("none.pdf")), 0) << err();
-  EXPECT_EQ(out(), std::string(60, '=') + "\nミオラ結果\n対象: —　予約件数: 0件　シフト表: なし\n" + std::string(60, '=') +
-                       "\n\n【問題点】エラー 0件 / 警告・注意 0件\n\n  問題は見つかりませんでした。\n");
+  for (const std::string& args : {q("勤務予定表.pdf") + " " + q("予約一覧.pdf"), q("none.pdf")}) {
+    SCOPED_TRACE(args);
+    EXPECT_EQ(run(args), 1);
+    expect_one_line_failure();
+    EXPECT_NE(err().find("予約一覧の読み込み: "), std::string::npos) << err();
+    EXPECT_NE(err().find("予約を1件も読み取れませんでした"), std::string::npos) << err();
+  }
 }
 
 TEST_F(MioraCommandTest, FailuresEndWithOneLineAndStatus1) {

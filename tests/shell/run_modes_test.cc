@@ -35,11 +35,34 @@ TEST(ChooseMode, OptionsMatchWholeInAnyCaseAndPosition) {
       {{"--setupx", "--watchx"}, RunMode::standard},
       // Full-width letters are other characters, not capitals.
       {{"--ｗａｔｃｈ"}, RunMode::standard},
+      // A question about the program runs nothing else, wherever it stands.
+      {{"--help"}, RunMode::help},
+      {{"-h"}, RunMode::help},
+      {{"-H"}, RunMode::help},
+      {{"--watch", "--HELP"}, RunMode::help},
+      {{"--version", "-h"}, RunMode::help},
+      {{"--version"}, RunMode::version},
+      {{"--setup", "--Version", "--watch"}, RunMode::version},
+      {{"--helpme"}, RunMode::standard},
+      {{"-help"}, RunMode::standard},
+      {{"--versions"}, RunMode::standard},
+      {{"-v"}, RunMode::standard},
   };
   for (const Case& c : cases) {
     std::string shown;
     for (const std::string& a : c.args) shown += "[" + a + "]";
     EXPECT_EQ(choose_mode(c.args), c.want) << shown;
+  }
+}
+
+TEST(Usage, NamesTheVersionOfTheBuildAndEveryOption) {
+  EXPECT_EQ(version_text(), std::string("sorune ") + SORUNE_EXPECTED_VERSION);
+  const std::string usage = usage_text();
+  EXPECT_EQ(usage.rfind(version_text() + "\n", 0), 0u) << usage;
+  EXPECT_NE(usage.back(), '\n');
+  for (const char* option : {"\n  sorune   ", "\n  sorune --watch ", "\n  sorune --setup ", "\n  sorune --help ",
+                             "\n  sorune --version "}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }
 

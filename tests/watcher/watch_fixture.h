@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/files.h"
-#include "platform/instance_guard.h"
+#include "platform/loopback_port.h"
 #include "platform/sorune_paths.h"
 #include "tests/fixtures/scoped_env.h"
 #include "tests/fixtures/shell_line.h"
@@ -54,7 +54,7 @@ inline int free_guard_port() {
   static std::mt19937 pick(std::random_device{}());
   for (;;) {
     int port = 20000 + static_cast<int>(pick() % 10000);
-    if (platform::InstanceGuard(port).held()) return port;
+    if (platform::LoopbackPort(port).held()) return port;
   }
 }
 

@@ -3,11 +3,14 @@
 // failures of a pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/error.h"
 #include "common/files.h"
+#include "platform/file_lock.h"
 #include "platform/instance_guard.h"
+#include "platform/loopback_port.h"
 #include "watcher/drop_folder.h"
 #include "watcher/watch_loop.h"
 #include "watcher/watch_log.h"
@@ -78,24 +81,71 @@ class WatchLoopTest : public test_util::WatchFixture {
     return out;
   }
 
+  std::string lock_file() const { return files::join(data(), std::string(WATCH_LOCK_NAME)); }
+
   int port_ = test_util::free_guard_port();
   std::chrono::system_clock::time_point clock_ = kAt;
   std::vector<Ms> sleeps_;
   std::function<void(Ms)> on_sleep_;
 };
 
-TEST_F(WatchLoopTest, ASecondWatcherEndsAtOnceAndWritesNothing) {
+TEST_F(WatchLoopTest, ASecondWatcherOfTheUserEndsAtOnceAndWritesNothing) {
+  fs::create_directories(files::to_path(data()));
   {
-    platform::InstanceGuard running(port_);
+    // The user's first watcher holds the lock in the data folder.
+    platform::FileLock running(lock_file());
     ASSERT_TRUE(running.held());
     EXPECT_FALSE(watch_main(hooks(1)));
   }
   EXPECT_FALSE(exists(P().LOG_FILE));
   EXPECT_FALSE(exists(P().INBOX));
   EXPECT_TRUE(sleeps_.empty());
-  // Once the port is free again the watcher runs.
-  EXPECT_TRUE(watch_main(hooks(1)));
+  EXPECT_TRUE(platform::LoopbackPort(port_).held()) << "the second watcher left its port claimed";
+  // Once the lock is free again the watcher runs, and claims the free port
+  // while it runs.
+  std::vector<bool> port_free;
+  on_sleep_ = [&](Ms) { port_free.push_back(platform::LoopbackPort(port_).held()); };
+  EXPECT_TRUE(watch_main(hooks(2)));
   EXPECT_EQ(log_messages(), std::vector<std::string>{"監視を開始しました（取り込みフォルダ: " + P().INBOX + "）"});
+  EXPECT_EQ(port_free, std::vector<bool>{false});
+}
+
+TEST_F(WatchLoopTest, AnotherProgramOnThePortStopsNoWatcher) {
+  add_config("うちの予約.json", kConfig);
+  drop_text("a.csv", export_csv(1));
+  platform::LoopbackPort other(port_);
+  ASSERT_TRUE(other.held());
+  ASSERT_TRUE(watch_main(hooks(1)));
+  EXPECT_EQ(log_messages(), (std::vector<std::string>{"監視を開始しました（取り込みフォルダ: " + P().INBOX + "）",
+                                                      "実行完了: a.csv（1件）→ " + page("20260706_070000")}));
+}
+
+TEST_F(WatchLoopTest, AWatcherThatCannotTakeItsLockSaysWhyAndRises) {
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    bool logged;  // whether the log can still be written
+  };
+  const std::vector<Case> cases = {
+      {"a folder in the lock's place", [&] { fs::create_directories(files::to_path(lock_file())); }, true},
+      {"a file in the data folder's place", [&] { files::write_all(data(), "x"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(files::to_path(data()));
+    c.spoil();
+    EXPECT_THROW(watch_main(hooks(1)), FileError);
+    EXPECT_TRUE(sleeps_.empty());
+    EXPECT_FALSE(exists(P().INBOX));
+    if (!c.logged) continue;
+    const std::vector<std::string> log = log_messages();
+    ASSERT_GE(log.size(), 3u) << log_text();
+    EXPECT_EQ(log[0], "監視を開始できませんでした:");
+    EXPECT_EQ(log[1], FAILURE_TRACE_HEADING);
+    EXPECT_EQ(log[2].rfind("FileError: 見張りの目印「" + lock_file() + "」を作れません（", 0), 0u) << log[2];
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return has(l, "監視を開始しました"); }), 0);
+  }
+  fs::remove_all(files::to_path(data()));
 }
 
 TEST_F(WatchLoopTest, OnePassTakesEveryKindInPatternOrderAndLeavesTheRest) {
@@ -295,7 +345,8 @@ TEST_F(WatchLoopTest, ALogThatCannotBeWrittenEndsTheWatcher) {
   EXPECT_THROW(watch_main(hooks(5)), FileError);
   EXPECT_EQ(sleeps_, (std::vector<Ms>{5s, 2s}));
   // The guard went with it.
-  EXPECT_TRUE(platform::InstanceGuard(port_).held());
+  EXPECT_TRUE(platform::FileLock(lock_file()).held());
+  EXPECT_TRUE(platform::LoopbackPort(port_).held());
 }
 
 TEST_F(WatchLoopTest, FailuresAtTheStartEndTheWatcher) {

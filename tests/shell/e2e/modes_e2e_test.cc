@@ -208,5 +208,34 @@ TEST(ModeChoice, ASecondWatcherEndsAtOnceWithoutALogEntry) {
   EXPECT_EQ(count_containing(h.log_lines(), "監視を開始しました"), 1u);
 }
 
+TEST(ModeChoice, HelpAndVersionAnswerAndDoNothingElse) {
+  ScratchHome h;
+  // A clean home with a list already waiting in a drop folder made by hand:
+  // neither the first-run path nor the check may run.
+  fs::create_directories(files::to_path(h.inbox));
+  ScratchHome::put(source_file(kCsv), h.inbox, "待っている一覧.csv");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, usage_text() + "\n"},
+      {{"-h"}, usage_text() + "\n"},
+      {{"--watch", "--HELP"}, usage_text() + "\n"},
+      {{"--version"}, version_text() + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    RunOutput r = h.run(c.args, 10s);
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.out, c.out);
+  }
+  EXPECT_NE(usage_text().find("--watch"), std::string::npos);
+  EXPECT_FALSE(files::exists(h.data));
+  EXPECT_EQ(ScratchHome::names(h.inbox), std::vector<std::string>{"待っている一覧.csv"});
+  EXPECT_TRUE(h.live_processes().empty());
+  EXPECT_TRUE(h.opened().empty());
+}
+
 }  // namespace
 }  // namespace sorune::e2e

@@ -1,4 +1,4 @@
-// The single-instance guard on POSIX systems against other programs' sockets,
+// The loopback port claim on POSIX systems against other programs' sockets,
 // and what started programs inherit (Linux's /proc shows it).
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/instance_guard.h"
+#include "platform/loopback_port.h"
 
 namespace sorune::platform {
 namespace {
@@ -51,7 +51,7 @@ int free_port() {
   }
 }
 
-TEST(InstanceGuardTest, AnyOtherProgramOnThePortKeepsTheGuardAway) {
+TEST(LoopbackPortTest, AnyOtherProgramOnThePortKeepsTheClaimAway) {
   struct Case {
     const char* what;
     bool reuse, listening;
@@ -61,16 +61,16 @@ TEST(InstanceGuardTest, AnyOtherProgramOnThePortKeepsTheGuardAway) {
     SCOPED_TRACE(c.what);
     OtherSocket other(0, c.reuse, c.listening);
     ASSERT_TRUE(other.bound());
-    EXPECT_FALSE(InstanceGuard(other.port()).held());
+    EXPECT_FALSE(LoopbackPort(other.port()).held());
   }
 }
 
-TEST(InstanceGuardTest, TheGuardSharesItsPortWithNobody) {
+TEST(LoopbackPortTest, TheClaimSharesItsPortWithNobody) {
   // On Linux two sockets that do not listen may share a port when both ask
-  // for SO_REUSEADDR: a guard that asked would let this one in.
+  // for SO_REUSEADDR: a claim that asked would let this one in.
   const int port = free_port();
-  InstanceGuard guard(port);
-  ASSERT_TRUE(guard.held());
+  LoopbackPort claim(port);
+  ASSERT_TRUE(claim.held());
   EXPECT_FALSE(OtherSocket(port, true).bound());
   EXPECT_FALSE(OtherSocket(port).bound());
 }
@@ -85,13 +85,13 @@ std::string child_descriptors() {
   return out;
 }
 
-TEST(InstanceGuardTest, StartedProgramsDoNotInheritTheSocket) {
+TEST(LoopbackPortTest, StartedProgramsDoNotInheritTheSocket) {
   {
     OtherSocket inherited(0, false, false, false);
     ASSERT_NE(child_descriptors().find("socket:"), std::string::npos) << "the probe sees inherited sockets";
   }
-  InstanceGuard guard(free_port());
-  ASSERT_TRUE(guard.held());
+  LoopbackPort claim(free_port());
+  ASSERT_TRUE(claim.held());
   EXPECT_EQ(child_descriptors().find("socket:"), std::string::npos) << child_descriptors();
 }
 

@@ -1,5 +1,5 @@
-// The single-instance guard on Windows: Winsock's own rules for sharing a
-// port, and a guard that programs started with inherited handles (the page
+// The loopback port claim on Windows: Winsock's own rules for sharing a
+// port, and a claim that programs started with inherited handles (the page
 // opener, PowerShell) do not keep alive after the watcher has ended.
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/instance_guard.h"
+#include "platform/loopback_port.h"
 
 namespace sorune::platform {
 namespace {
@@ -71,7 +71,7 @@ int free_port() {
   return 0;
 }
 
-TEST(InstanceGuardWin, AnyOtherProgramOnThePortKeepsTheGuardAway) {
+TEST(LoopbackPortWin, AnyOtherProgramOnThePortKeepsTheClaimAway) {
   struct Case {
     const char* what;
     bool reuse, listening;
@@ -81,17 +81,17 @@ TEST(InstanceGuardWin, AnyOtherProgramOnThePortKeepsTheGuardAway) {
     SCOPED_TRACE(c.what);
     OtherSocket other(0, c.reuse, c.listening);
     ASSERT_TRUE(other.bound());
-    EXPECT_FALSE(InstanceGuard(other.port()).held());
+    EXPECT_FALSE(LoopbackPort(other.port()).held());
   }
 }
 
-TEST(InstanceGuardWin, NoLaterSocketTakesTheGuardsPort) {
+TEST(LoopbackPortWin, NoLaterSocketTakesTheClaimedPort) {
   // Without exclusive use, Windows lets a socket asking for SO_REUSEADDR
-  // bind over the guard's port.
+  // bind over the claimed port.
   const int port = free_port();
   ASSERT_NE(port, 0);
-  InstanceGuard guard(port);
-  ASSERT_TRUE(guard.held());
+  LoopbackPort claim(port);
+  ASSERT_TRUE(claim.held());
   EXPECT_FALSE(OtherSocket(port, true).bound());
   EXPECT_FALSE(OtherSocket(port).bound());
 }
@@ -100,7 +100,7 @@ TEST(InstanceGuardWin, NoLaterSocketTakesTheGuardsPort) {
 // here while its parent looks at the port.
 constexpr const char* kChildVar = "SORUNE_GUARD_CHILD_MS";
 
-TEST(InstanceGuardWinChild, Sleeps) {
+TEST(LoopbackPortWinChild, Sleeps) {
   const char* ms = std::getenv(kChildVar);
   if (ms == nullptr) GTEST_SKIP() << "only as the child of StartedProgramsDoNotKeepThePort";
   Sleep(static_cast<DWORD>(std::atoi(ms)));
@@ -113,7 +113,7 @@ class InheritingChild {
   InheritingChild() {
     wchar_t exe[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring line = L"\"" + std::wstring(exe) + L"\" --gtest_filter=InstanceGuardWinChild.Sleeps";
+    std::wstring line = L"\"" + std::wstring(exe) + L"\" --gtest_filter=LoopbackPortWinChild.Sleeps";
     SetEnvironmentVariableW(L"SORUNE_GUARD_CHILD_MS", L"20000");
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -135,7 +135,7 @@ class InheritingChild {
   bool started_ = false;
 };
 
-TEST(InstanceGuardWin, StartedProgramsDoNotKeepThePort) {
+TEST(LoopbackPortWin, StartedProgramsDoNotKeepThePort) {
   const int port = free_port();
   ASSERT_NE(port, 0);
   {
@@ -146,16 +146,16 @@ TEST(InstanceGuardWin, StartedProgramsDoNotKeepThePort) {
     InheritingChild child;
     ASSERT_TRUE(child.started());
     inheritable.close();
-    if (InstanceGuard(port).held()) {
+    if (LoopbackPort(port).held()) {
       GTEST_SKIP() << "this system does not hand sockets down to started programs; nothing to tell apart";
     }
   }
-  auto guard = std::make_unique<InstanceGuard>(port);
-  ASSERT_TRUE(guard->held());
+  auto claim = std::make_unique<LoopbackPort>(port);
+  ASSERT_TRUE(claim->held());
   InheritingChild child;
   ASSERT_TRUE(child.started());
-  guard.reset();
-  EXPECT_TRUE(InstanceGuard(port).held()) << "the started program still holds the watcher's port";
+  claim.reset();
+  EXPECT_TRUE(LoopbackPort(port).held()) << "the started program still holds the watcher's port";
 }
 
 }  // namespace

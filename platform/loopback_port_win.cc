@@ -1,4 +1,4 @@
-// The single-instance guard on Windows: a Winsock socket that started
+// The loopback port claim on Windows: a Winsock socket that started
 // programs do not inherit, bound for exclusive use.
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -11,11 +11,11 @@
 
 #include <system_error>
 
-#include "platform/instance_guard.h"
+#include "platform/loopback_port.h"
 
 namespace sorune::platform {
 
-InstanceGuard::InstanceGuard(int port) {
+LoopbackPort::LoopbackPort(int port) {
   WSADATA wsa{};
   int started = WSAStartup(MAKEWORD(2, 2), &wsa);
   if (started != 0) throw std::system_error(started, std::system_category(), "WSAStartup");
@@ -42,7 +42,7 @@ InstanceGuard::InstanceGuard(int port) {
   }
 }
 
-InstanceGuard::~InstanceGuard() {
+LoopbackPort::~LoopbackPort() {
   if (handle_ != -1) {
     closesocket(static_cast<SOCKET>(handle_));
     WSACleanup();

@@ -1,6 +1,6 @@
-// The single-instance guard over BSD sockets (Linux, macOS and other POSIX
+// The loopback port claim over BSD sockets (Linux, macOS and other POSIX
 // systems).
-#include "platform/instance_guard.h"
+#include "platform/loopback_port.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -18,7 +18,7 @@ namespace {
 // A new IPv4 stream socket that programs started later do not inherit (a
 // browser opened by the watcher must not keep the port after the watcher
 // ends). Throws std::system_error when it cannot be created.
-int guard_socket() {
+int port_socket() {
 #ifdef SOCK_CLOEXEC
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
 #else
@@ -36,8 +36,8 @@ int guard_socket() {
 }
 
 // Binds `fd` to 127.0.0.1:port. SO_REUSEADDR is deliberately left off: on
-// Linux it lets two sockets that do not listen share one port, and the guard
-// would then guard nothing.
+// Linux it lets two sockets that do not listen share one port, and the port
+// would not be ours alone.
 bool bind_loopback(int fd, int port) {
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -48,8 +48,8 @@ bool bind_loopback(int fd, int port) {
 
 }  // namespace
 
-InstanceGuard::InstanceGuard(int port) {
-  int fd = guard_socket();
+LoopbackPort::LoopbackPort(int port) {
+  int fd = port_socket();
   if (bind_loopback(fd, port)) {
     handle_ = fd;
     held_ = true;
@@ -58,7 +58,7 @@ InstanceGuard::InstanceGuard(int port) {
   }
 }
 
-InstanceGuard::~InstanceGuard() {
+LoopbackPort::~LoopbackPort() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 

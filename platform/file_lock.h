@@ -1,0 +1,34 @@
+// An exclusive lock on a file, held for the object's life: the watcher's way
+// of being the only one of its user account, through a file in the user's
+// own data folder. The operating system releases the lock when the process
+// ends, however it ends; programs the process starts do not inherit it. The
+// file itself stays. One implementation per platform (file_lock_posix.cc,
+// file_lock_win.cc).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace sorune::platform {
+
+class FileLock {
+ public:
+  // Opens the regular file `path` (UTF-8; made when missing, its folder
+  // must exist) and tries to lock it without waiting. held() tells whether
+  // the lock is this object's; another holder, in this process or another,
+  // leaves it false. Throws std::system_error when the file cannot be
+  // opened or made (folder missing or not writable, a folder in its place)
+  // or cannot be locked for any other reason than another holder.
+  explicit FileLock(const std::string& path);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // True while this object holds the lock.
+  bool held() const { return handle_ != -1; }
+
+ private:
+  std::intptr_t handle_ = -1;  // the open file while locked, else -1
+};
+
+}  // namespace sorune::platform

@@ -1,0 +1,53 @@
+// The file lock over flock(2) (Linux, macOS and other POSIX systems). A
+// flock belongs to the open file, not to the process as a fcntl lock does,
+// so no other descriptor of the same file can drop it by being closed.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "platform/file_lock.h"
+#include "platform/path_text.h"
+
+namespace sorune::platform {
+
+namespace {
+
+[[noreturn]] void fail(int err, const char* what) { throw std::system_error(err, std::generic_category(), what); }
+
+}  // namespace
+
+FileLock::FileLock(const std::string& path) {
+  // Read access is enough to lock, so a lock file made read-only still
+  // serves. O_NONBLOCK keeps a FIFO put in its place from hanging the open;
+  // O_CLOEXEC keeps the lock out of the pages' browser.
+  const int fd = ::open(files::to_path(path).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+  if (fd < 0) fail(errno, "open");
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    fail(err, "fstat");
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "open");
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    handle_ = fd;
+    return;
+  }
+  const int err = errno;
+  ::close(fd);
+  if (err != EWOULDBLOCK) fail(err, "flock");
+}
+
+FileLock::~FileLock() {
+  // Closing the only descriptor of the open file releases the lock.
+  if (handle_ != -1) ::close(static_cast<int>(handle_));
+}
+
+}  // namespace sorune::platform
