@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/error.h"
+#include "common/safe_text.h"
 
 namespace fs = std::filesystem;
 
@@ -34,18 +35,18 @@ std::string read_all(std::string_view path, std::uintmax_t max_bytes) {
   std::error_code ec;
   auto size = fs::file_size(p, ec);
   if (!ec && size > max_bytes) {
-    throw FileError("ファイルが大きすぎます(" + std::to_string(size) + " バイト): " + std::string(path));
+    throw FileError("ファイルが大きすぎます(" + std::to_string(size) + " バイト): " + safe_text::quote(path, 0));
   }
   std::ifstream in(p, std::ios::binary);
-  if (!in) throw FileError("ファイルを開けません: " + std::string(path));
+  if (!in) throw FileError("ファイルを開けません: " + safe_text::quote(path, 0));
   std::string data;
   if (!ec) data.reserve(static_cast<std::size_t>(size));
   char buf[65536];
   while (in.read(buf, sizeof buf) || in.gcount() > 0) {
     data.append(buf, static_cast<std::size_t>(in.gcount()));
-    if (data.size() > max_bytes) throw FileError("ファイルが大きすぎます: " + std::string(path));
+    if (data.size() > max_bytes) throw FileError("ファイルが大きすぎます: " + safe_text::quote(path, 0));
   }
-  if (in.bad()) throw FileError("ファイルを読み込めません: " + std::string(path));
+  if (in.bad()) throw FileError("ファイルを読み込めません: " + safe_text::quote(path, 0));
   return data;
 }
 
@@ -72,7 +73,7 @@ void write_all(std::string_view path, std::string_view bytes) {
     std::error_code ignored;
     // Only a file of ours: a folder under the temporary name is the user's.
     if (drop_temp && fs::is_regular_file(fs::symlink_status(temp, ignored))) fs::remove(temp, ignored);
-    return FileError("ファイルを書き込めません: " + std::string(path));
+    return FileError("ファイルを書き込めません: " + safe_text::quote(path, 0));
   };
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);

@@ -189,6 +189,55 @@ else
   fail "the result pages were not opened through the shell association: $(head -c 300 "$opened" 2>/dev/null)"
 fi
 
+# Files another program holds open, as Excel holds an export it shows: once
+# with read sharing (Excel's way) and once exclusively. While held, a file
+# stays in the drop folder with no copy in 済み or エラー and no page but, a
+# moment later, the one notice naming it; once free it is checked once.
+hold="$(wine winepath -w "$dir/tests/fixtures/hold_open.exe" 2>/dev/null | tr -d '\r')"
+SORUNE_TEST_HELD_MS=2000 wine "$sorune" --watch >"$artifacts/watch-held.out" 2>&1 &
+watcher=$!
+sleep 3
+for mode in read none; do
+  name="開いたまま_$mode.csv"
+  flag="$WINEPREFIX/drive_c/free_$mode"
+  rm -f "$flag"
+  cp "$repo/tests/import/data/ハクモクレン予約帳_予約一覧.csv" "$inbox/$name"
+  wine "$hold" "$(wine winepath -w "$inbox/$name" 2>/dev/null | tr -d '\r')" "$mode" "C:\\free_$mode" &
+  holder=$!
+  sleep 8
+  held_copies=$(find "$inbox/済み" "$inbox/エラー" -name "*_$name" 2>/dev/null | wc -l)
+  held_lines=$(grep -c "閉じられるまで待ちます: $name" "$log")
+  notices=$(grep -c '開いたままのファイル.html' "$opened" 2>/dev/null)
+  if [ -f "$inbox/$name" ] && [ "$held_copies" -eq 0 ] && ! grep -q "実行.*$name" "$log"; then
+    pass "held ($mode sharing): left in the drop folder, no copy, no check"
+  else
+    fail "held ($mode sharing): copies $held_copies, in the drop folder: $([ -f "$inbox/$name" ] && echo yes || echo no)"
+  fi
+  [ "$held_lines" -eq 1 ] && pass "held ($mode sharing): one log line" || fail "held ($mode sharing): $held_lines log lines"
+  if [ "$mode" = read ]; then want_notices=1; else want_notices=2; fi
+  [ "$notices" -eq "$want_notices" ] && pass "held ($mode sharing): one notice page naming it" ||
+    fail "held ($mode sharing): $notices notice pages opened in all, $want_notices expected"
+  grep -q "$name" "$data/開いたままのファイル.html" 2>/dev/null || fail "the notice page does not name $name"
+  touch "$flag"
+  wait "$holder"
+  for _ in $(seq 60); do
+    [ "$(find "$inbox/済み" -name "*_$name" | wc -l)" -ge 1 ] && break
+    sleep 1
+  done
+  sleep 2
+  checks=$(grep -c "実行完了: $name" "$log")
+  filed=$(find "$inbox/済み" "$inbox/エラー" -name "*_$name" 2>/dev/null | wc -l)
+  if [ "$checks" -eq 1 ] && [ "$filed" -eq 1 ] && [ ! -e "$inbox/$name" ]; then
+    pass "held ($mode sharing): checked once when free, filed into 済み"
+  else
+    fail "held ($mode sharing): $checks checks, $filed filed copies after it was freed"
+  fi
+done
+kill "$watcher" 2>/dev/null
+wineserver -k 2>/dev/null
+wait "$watcher" 2>/dev/null
+cp "$log" "$artifacts/watch_log-held.txt" 2>/dev/null
+
 # A desktop that exists only as OneDrive\デスクトップ (the shell's own
 # desktop folder is gone): the drop folder is made there.
 rm -rf "$desktop"

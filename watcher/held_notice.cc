@@ -11,7 +11,7 @@ std::string held_notice_html(std::string_view name, std::string_view inbox) {
          "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n"
          "<title>sorune ｜ ファイルが開かれたままです</title>\n<style>"
          "body{margin:0;color:#274b40;line-height:1.8;font-family:-apple-system,\"Hiragino Kaku Gothic ProN\","
-         "\"Yu Gothic\",Meiryo,sans-serif;background:#fff6e6}"
+         "\"Yu Gothic\",Meiryo,sans-serif;background:#fff6e6;padding:0 12px}"
          ".box{max-width:620px;margin:32px auto;padding:20px 18px;background:#fff;border:2px solid #e2953b;"
          "border-radius:22px;text-align:center}"
          ".box img{width:96px;height:96px;border-radius:50%;object-fit:cover}"

@@ -23,10 +23,10 @@ void log(std::string_view msg) {
   // A manual check may append while the watcher does: the whole entry goes
   // out in one write to a file opened for appending, so entries never mix.
   std::ofstream out(files::to_path(path), std::ios::binary | std::ios::app);
-  if (!out) throw FileError("記録ファイルに書き込めません: " + path);
+  if (!out) throw FileError("記録ファイルに書き込めません: " + log_value(path));
   out.write(entry.data(), static_cast<std::streamsize>(entry.size()));
   out.close();
-  if (!out) throw FileError("記録ファイルに書き込めません: " + path);
+  if (!out) throw FileError("記録ファイルに書き込めません: " + log_value(path));
 }
 
 std::string log_value(std::string_view outside) { return safe_text::quote(outside, 0); }

@@ -172,11 +172,17 @@ TEST_F(EdgesTest, WorkbooksWithMacrosAndCapitalExtensionsAreTakenLockFilesNot) {
 // An empty file waits (it may still be written); one that stays empty past
 // the wait is a failed export: its page, into エラー, once.
 TEST_F(EdgesTest, AFileThatStaysEmptyGoesToTheErrorFolderWithItsReason) {
-  h_.env["SORUNE_TEST_EMPTY_MS"] = "3000";
+  h_.env["SORUNE_TEST_EMPTY_MS"] = "5000";
   start_watcher();
+  const auto dropped = std::chrono::steady_clock::now();
   files::write_all(files::join(h_.inbox, "予約一覧.csv"), "");
-  std::this_thread::sleep_for(1500ms);
-  EXPECT_EQ(finished(h_), 0u) << "not before its minute";
+  std::this_thread::sleep_for(2s);
+  const bool early = finished(h_) > 0;
+  // A loaded machine may have slept past the wait: only a check within it
+  // counts.
+  if (std::chrono::steady_clock::now() - dropped < 4s) {
+    EXPECT_FALSE(early) << "not before its minute";
+  }
   ASSERT_TRUE(eventually([&] { return finished(h_) == 1; })) << files::read_all(h_.log);
   EXPECT_EQ(count_containing(h_.log_lines(), "ReadError: ファイルが空っぽです"), 1u);
   std::vector<std::string> errors = ScratchHome::names(h_.errors);
