@@ -27,6 +27,12 @@ enum class FileTrouble {
 // (std::filesystem's codes included). none for an empty code.
 FileTrouble trouble_of(const std::error_code& ec);
 
+namespace internal {
+// The trouble behind an errno value (std::filesystem reports some failures
+// as those on every platform).
+FileTrouble trouble_of_errno(int err);
+}  // namespace internal
+
 // Renames `from` to `to` (full paths, UTF-8) within one volume. Never
 // replaces a file or folder at `to`: that gives FileTrouble::exists. Returns
 // none on success; the error code goes to `ec` for the log. Never throws.

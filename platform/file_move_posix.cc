@@ -38,31 +38,7 @@ int atomic_rename(const std::string& from, const std::string& to) {
 FileTrouble trouble_of(const std::error_code& ec) {
   if (!ec) return FileTrouble::none;
   if (ec.category() != std::generic_category() && ec.category() != std::system_category()) return FileTrouble::other;
-  switch (ec.value()) {
-    case ENOENT:
-      return FileTrouble::gone;
-    case EEXIST:
-    case ENOTEMPTY:
-      return FileTrouble::exists;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return FileTrouble::denied;
-    case ENAMETOOLONG:
-      return FileTrouble::name_too_long;
-    case ENOTDIR:
-      return FileTrouble::not_a_folder;
-    case ENOSPC:
-    case EDQUOT:
-      return FileTrouble::disk_full;
-    case EXDEV:
-      return FileTrouble::other_volume;
-    case EBUSY:
-    case ETXTBSY:
-      return FileTrouble::held;
-    default:
-      return FileTrouble::other;
-  }
+  return internal::trouble_of_errno(ec.value());
 }
 
 FileTrouble rename_no_replace(const std::string& from, const std::string& to, std::error_code& ec) {

@@ -10,31 +10,8 @@ namespace sorune::platform {
 
 FileTrouble trouble_of(const std::error_code& ec) {
   if (!ec) return FileTrouble::none;
-  if (ec.category() == std::generic_category()) {
-    // std::filesystem reports some failures as errno values.
-    switch (ec.value()) {
-      case ENOENT:
-        return FileTrouble::gone;
-      case EEXIST:
-        return FileTrouble::exists;
-      case EACCES:
-      case EPERM:
-      case EROFS:
-        return FileTrouble::denied;
-      case ENAMETOOLONG:
-        return FileTrouble::name_too_long;
-      case ENOTDIR:
-        return FileTrouble::not_a_folder;
-      case ENOSPC:
-        return FileTrouble::disk_full;
-      case EXDEV:
-        return FileTrouble::other_volume;
-      case EBUSY:
-        return FileTrouble::held;
-      default:
-        return FileTrouble::other;
-    }
-  }
+  // std::filesystem reports some failures as errno values.
+  if (ec.category() == std::generic_category()) return internal::trouble_of_errno(ec.value());
   switch (static_cast<DWORD>(ec.value())) {
     case ERROR_FILE_NOT_FOUND:
       return FileTrouble::gone;
