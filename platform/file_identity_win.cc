@@ -3,12 +3,12 @@
 #include <windows.h>
 
 #include "platform/file_identity.h"
-#include "platform/path_text.h"
+#include "platform/verbatim_path_win.h"
 
 namespace sorune::platform {
 
 std::optional<FileIdentity> file_identity(const std::string& path) {
-  const std::wstring wide = files::to_path(path).wstring();
+  const std::wstring wide = verbatim_path(path);
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
   FileIdentity id;

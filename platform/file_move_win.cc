@@ -5,6 +5,7 @@
 
 #include "platform/file_move.h"
 #include "platform/path_text.h"
+#include "platform/verbatim_path_win.h"
 
 namespace sorune::platform {
 
@@ -41,24 +42,17 @@ FileTrouble trouble_of(const std::error_code& ec) {
   }
 }
 
-namespace {
-
-// The "\\?\" form of an absolute path, which Windows takes as it stands: a
-// name ending in a dot or a space (as listed, not as the shell trims it) and
-// paths past MAX_PATH. Other paths are left as they are.
-std::wstring verbatim(const std::string& path) {
+std::wstring verbatim_path(const std::string& path) {
   std::wstring wide = files::to_path(path).make_preferred().wstring();
   if (wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\') return L"\\\\?\\" + wide;
   if (wide.rfind(L"\\\\", 0) == 0 && wide.rfind(L"\\\\?\\", 0) != 0) return L"\\\\?\\UNC\\" + wide.substr(2);
   return wide;
 }
 
-}  // namespace
-
 FileTrouble rename_no_replace(const std::string& from, const std::string& to, std::error_code& ec) {
   ec.clear();
-  const std::wstring wide_from = verbatim(from);
-  const std::wstring wide_to = verbatim(to);
+  const std::wstring wide_from = verbatim_path(from);
+  const std::wstring wide_to = verbatim_path(to);
   if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), 0)) return FileTrouble::none;
   const DWORD err = GetLastError();
   ec = std::error_code(static_cast<int>(err), std::system_category());
@@ -71,7 +65,7 @@ FileTrouble rename_no_replace(const std::string& from, const std::string& to, st
 }
 
 bool create_new_file(const std::string& path) {
-  const std::wstring wide = verbatim(path);
+  const std::wstring wide = verbatim_path(path);
   HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   CloseHandle(h);

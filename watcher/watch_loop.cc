@@ -27,11 +27,12 @@ namespace sorune {
 
 namespace {
 
+// Through the file's identity, which Windows also finds under a listed name
+// that ends in a dot or a space.
 std::optional<std::uintmax_t> size_of(std::string_view path) {
-  std::error_code ec;
-  std::uintmax_t n = fs::file_size(files::to_path(path), ec);
-  if (ec) return std::nullopt;
-  return n;
+  std::optional<platform::FileIdentity> seen = platform::file_identity(std::string(path));
+  if (!seen) return std::nullopt;
+  return seen->size;
 }
 
 // A file another program holds open: since when, and whether the staff

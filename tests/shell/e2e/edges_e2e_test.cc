@@ -146,6 +146,19 @@ TEST_F(EdgesTest, ALongNameIsShortenedAndFiled) {
   expect_quiet_for(1, 1);
 }
 
+// A name ending in a dot or a space (which Windows cannot open by its
+// listed name) is taken as the name without them.
+TEST_F(EdgesTest, ANameEndingInADotOrASpaceIsTakenWithoutThem) {
+  start_watcher();
+  ScratchHome::put(source_file(kCsv), h_.inbox, "予約一覧.csv. ");
+  ASSERT_TRUE(eventually([&] { return finished(h_) == 1; })) << files::read_all(h_.log);
+  EXPECT_EQ(count_containing(h_.log_lines(), "実行完了: 予約一覧.csv（5件）"), 1u) << files::read_all(h_.log);
+  const std::vector<std::string> done = ScratchHome::names(h_.done);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].substr(15), "_予約一覧.csv");
+  expect_quiet_for(1, 1);
+}
+
 // .xlsm and capitals are collected; Excel's lock file beside an open
 // workbook and a hidden file are never taken.
 TEST_F(EdgesTest, WorkbooksWithMacrosAndCapitalExtensionsAreTakenLockFilesNot) {
