@@ -21,9 +21,16 @@ void Watcher::sleep(std::chrono::milliseconds d) const {
   }
 }
 
-void Watcher::save_state() { sorune::save_state(state_); }
+void Watcher::save_state() {
+  saved_ = false;
+  sorune::save_state(state_);
+  saved_ = true;
+}
 
 void Watcher::reload_state() {
+  // What could not be saved (a file remembered as unmovable, say) would be
+  // lost with the file's older text.
+  if (!saved_) return;
   if (std::optional<Json> fresh = read_state_file()) state_ = std::move(*fresh);
 }
 

@@ -77,8 +77,8 @@ class Watcher {
   Json& state() { return state_; }
   void save_state();
   // Reads the state file afresh, so that what a manual check or a hand edit
-  // put there since is seen; a file that is missing or damaged leaves the
-  // state held in memory.
+  // put there since is seen; a file that is missing or damaged, or one the
+  // last save could not replace, leaves the state held in memory.
   void reload_state();
 
   // Starts a pass: what the last pass found on the desktop is forgotten.
@@ -91,6 +91,7 @@ class Watcher {
   WatchHooks hooks_;
   const Settings* settings_;
   Json state_;
+  bool saved_ = true;  // the file holds what is in memory, as far as we know
   std::optional<FoundShift> shift_;
 };
 
