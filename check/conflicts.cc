@@ -148,9 +148,12 @@ void check_staff_double_booking(Day& day) {
   if (!json::truthy(member(opt, "enabled"))) return;
   const std::vector<std::string>& ignore = day.cache.ignore_prefixes();
 
+  // A booking's names under one key, as split from its staff field: a field
+  // may name the same person more than once, and each naming pairs on its
+  // own, so they are kept together rather than paired among themselves.
   struct Item {
-    const std::string* name;  // as split from the staff field
     const AppointmentRecord* rec;
+    std::vector<const std::string*> names;
   };
   std::map<std::string_view, std::vector<Item>> by_staff;
   for (const AppointmentRecord* r : day.all) {
@@ -158,7 +161,10 @@ void check_staff_double_booking(Day& day) {
       const std::string& key = day.cache.norm(name);
       if (key.empty()) continue;
       bool ignored = std::any_of(ignore.begin(), ignore.end(), [&](const std::string& p) { return key.starts_with(p); });
-      if (!ignored) by_staff[key].push_back({&name, r});
+      if (ignored) continue;
+      std::vector<Item>& items = by_staff[key];
+      if (items.empty() || items.back().rec != r) items.push_back({r, {}});
+      items.back().names.push_back(&name);
     }
   }
 
@@ -168,18 +174,33 @@ void check_staff_double_booking(Day& day) {
     std::vector<Item>& items = staff_items.second;
     std::stable_sort(items.begin(), items.end(),
                      [&](const Item& a, const Item& b) { return day.start(a.rec) < day.start(b.rec); });
-    each_overlapping_pair(
-        items.size(), [&](std::size_t k) { return day.start(items[k].rec); },
-        [&](std::size_t k) { return day.end(items[k].rec); },
-        [&](std::size_t i, std::size_t j) {
-          const AppointmentRecord* a = items[i].rec;
-          const AppointmentRecord* b = items[j].rec;
-          if (same_patient(a, b) || !cap.take()) return;
-          day.issue(level, Category::kStaffDoubleBooking,
-                    day.date + " 担当「" + *items[i].name + "」: " + span_text(a) + "[" + a->chair() + "] " + a->name() +
-                        "(" + a->patient_no() + ") と " + span_text(b) + "[" + b->chair() + "] " + b->name() + "(" +
-                        b->patient_no() + ") が重なっています（同じ人が同時に2か所）");
-        });
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const AppointmentRecord* a = items[i].rec;
+      // The later bookings this one overlaps, found once for all its names.
+      std::vector<const Item*> partners;
+      std::size_t per_name = 0;
+      for (std::size_t j = i + 1; j < items.size() && day.start(items[j].rec) < day.end(a); ++j) {
+        if (day.start(a) < day.end(items[j].rec) && !same_patient(a, items[j].rec)) {
+          partners.push_back(&items[j]);
+          per_name += items[j].names.size();
+        }
+      }
+      for (std::size_t n = 0; n < items[i].names.size(); ++n) {
+        if (cap.full()) {
+          cap.take(per_name * (items[i].names.size() - n));
+          break;
+        }
+        for (const Item* b : partners) {
+          const std::size_t listed = cap.take(b->names.size());
+          if (listed == 0) continue;
+          const std::string message =
+              day.date + " 担当「" + *items[i].names[n] + "」: " + span_text(a) + "[" + a->chair() + "] " + a->name() +
+              "(" + a->patient_no() + ") と " + span_text(b->rec) + "[" + b->rec->chair() + "] " + b->rec->name() +
+              "(" + b->rec->patient_no() + ") が重なっています（同じ人が同時に2か所）";
+          for (std::size_t k = 0; k < listed; ++k) day.issue(level, Category::kStaffDoubleBooking, message);
+        }
+      }
+    }
   }
   if (cap.more()) day.issue(level, Category::kStaffDoubleBooking, day.date + " " + more_text(cap.more()));
 }

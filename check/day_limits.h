@@ -28,7 +28,15 @@ void check_day_size(const std::string& date, std::size_t bookings);
 class FindingCap {
  public:
   // Counts a finding; true when it is to be listed.
-  bool take() { return ++seen_ <= MAX_PAIR_FINDINGS_PER_DAY; }
+  bool take() { return take(1) == 1; }
+  // Counts `n` findings; returns how many of them are to be listed.
+  std::size_t take(std::size_t n) {
+    const std::size_t room = full() ? 0 : MAX_PAIR_FINDINGS_PER_DAY - seen_;
+    seen_ += n;
+    return n < room ? n : room;
+  }
+  // Whether no further finding is listed.
+  bool full() const { return seen_ >= MAX_PAIR_FINDINGS_PER_DAY; }
   // The findings counted but not listed.
   std::size_t more() const { return seen_ > MAX_PAIR_FINDINGS_PER_DAY ? seen_ - MAX_PAIR_FINDINGS_PER_DAY : 0; }
 

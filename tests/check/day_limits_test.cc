@@ -88,6 +88,11 @@ TEST(PairCapTest, EachKindListsTheFirstPairsOfTheDay) {
   // 91 + 6 + 3 pairs on three chairs: exactly the cap, over the day's chairs.
   const std::vector<Booking> at_cap = joined({crowd(14, "DH1", "a"), crowd(4, "DH2", "b"), crowd(3, "DH3", "c")});
   const std::vector<Booking> past_cap = joined({at_cap, crowd(2, "DH4", "d")});
+  // One field naming its person 150 times: each naming pairs on its own.
+  std::string named = "田中";
+  for (int i = 1; i < 150; ++i) named += "、田中";
+  const std::vector<Booking> repeated = {{"10:00", "10:30", "DH1", "1", "患者A", named},
+                                         {"10:00", "10:30", "DH2", "2", "患者B", "田中"}};
 
   const std::vector<CapCase> cases = {
       {"120 pairs on one chair", Category::kChairSharing, crowd(16, "DH1"), 100, 20},
@@ -96,6 +101,7 @@ TEST(PairCapTest, EachKindListsTheFirstPairsOfTheDay) {
       {"one staff member on 16 chairs", Category::kStaffDoubleBooking, crowd(16, "", "", "田中"), 100, 20},
       {"one patient on 16 chairs", Category::kPatientDoubleBooking, one_patient, 100, 20},
       {"few pairs: all listed", Category::kChairSharing, crowd(5, "DH1"), 10, 0},
+      {"a person named 150 times in one field", Category::kStaffDoubleBooking, repeated, 100, 50},
   };
   const Settings s = settings_with();
   for (const CapCase& c : cases) {
