@@ -12,9 +12,9 @@ namespace sorune {
 // Bookings one day may hold; a day with more fails the run.
 inline constexpr std::size_t MAX_BOOKINGS_PER_DAY = 2000;
 
-// Findings listed per day of each kind that pairs two bookings
-// (担当者ダブルブッキング, チェア相乗り, 患者二重予約) and first-visit links
-// listed per day; the rest of the day's are counted in one closing line.
+// Of each kind of finding that pairs two bookings (担当者ダブルブッキング,
+// チェア相乗り, 患者二重予約), and of the first-visit links, a day lists this
+// many; the rest are counted in one closing line.
 inline constexpr std::size_t MAX_PAIR_FINDINGS_PER_DAY = 100;
 
 namespace check {
