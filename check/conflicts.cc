@@ -6,13 +6,16 @@
 // The pair checks compare the bookings of one staff member, chair or patient
 // of one day. Each list is sorted by start, so the inner loop stops at the
 // first booking that starts after the outer one ends: the work grows with the
-// number of overlapping pairs, not with the square of the group.
+// number of overlapping pairs, not with the square of the group. Only the
+// first pairs of a day are made into findings (FindingCap); the rest are
+// counted, which is cheap, into one closing line.
 #include <algorithm>
 #include <map>
 #include <string_view>
 #include <unordered_map>
 
 #include "check/day.h"
+#include "check/day_limits.h"
 #include "common/text.h"
 
 namespace sorune::check {
@@ -84,6 +87,29 @@ const std::vector<std::string>& chairs_of_role(const Settings& s, const std::str
   return it == s.chairs_by_role.end() ? kNone : it->second;
 }
 
+// One patient's bookings of a day (sorted by start) merged into blocks of
+// bookings that overlap or touch, each as "{start}～{end}[{chairs}]".
+std::vector<std::string> visit_blocks(const Day& day, const Recs& recs) {
+  std::vector<std::string> blocks;
+  std::string chairs = recs[0]->chair();
+  const std::string* block_start = &recs[0]->start();
+  int block_end = day.end(recs[0]);
+  for (std::size_t k = 1; k <= recs.size(); ++k) {
+    if (k < recs.size() && day.start(recs[k]) <= block_end) {
+      block_end = std::max(block_end, day.end(recs[k]));
+      chairs += "/" + recs[k]->chair();
+      continue;
+    }
+    blocks.push_back(*block_start + "～" + notation::fmt(block_end) + "[" + chairs + "]");
+    if (k < recs.size()) {
+      chairs = recs[k]->chair();
+      block_start = &recs[k]->start();
+      block_end = day.end(recs[k]);
+    }
+  }
+  return blocks;
+}
+
 // The sweep over start and end events: each stretch of time above the limit
 // is reported once, with the largest count reached inside it.
 void concurrent_over(Day& day, const Recs& recs, int limit, Category category) {
@@ -122,9 +148,12 @@ void check_staff_double_booking(Day& day) {
   if (!json::truthy(member(opt, "enabled"))) return;
   const std::vector<std::string>& ignore = day.cache.ignore_prefixes();
 
+  // A booking's names under one key, as split from its staff field: a field
+  // may name the same person more than once, and each naming pairs on its
+  // own, so they are kept together rather than paired among themselves.
   struct Item {
-    const std::string* name;  // as split from the staff field
     const AppointmentRecord* rec;
+    std::vector<const std::string*> names;
   };
   std::map<std::string_view, std::vector<Item>> by_staff;
   for (const AppointmentRecord* r : day.all) {
@@ -132,31 +161,52 @@ void check_staff_double_booking(Day& day) {
       const std::string& key = day.cache.norm(name);
       if (key.empty()) continue;
       bool ignored = std::any_of(ignore.begin(), ignore.end(), [&](const std::string& p) { return key.starts_with(p); });
-      if (!ignored) by_staff[key].push_back({&name, r});
+      if (ignored) continue;
+      std::vector<Item>& items = by_staff[key];
+      if (items.empty() || items.back().rec != r) items.push_back({r, {}});
+      items.back().names.push_back(&name);
     }
   }
 
   const Severity level = option_level(opt);
+  FindingCap cap;
   for (auto& staff_items : by_staff) {
     std::vector<Item>& items = staff_items.second;
     std::stable_sort(items.begin(), items.end(),
                      [&](const Item& a, const Item& b) { return day.start(a.rec) < day.start(b.rec); });
-    each_overlapping_pair(
-        items.size(), [&](std::size_t k) { return day.start(items[k].rec); },
-        [&](std::size_t k) { return day.end(items[k].rec); },
-        [&](std::size_t i, std::size_t j) {
-          const AppointmentRecord* a = items[i].rec;
-          const AppointmentRecord* b = items[j].rec;
-          if (same_patient(a, b)) return;
-          day.issue(level, Category::kStaffDoubleBooking,
-                    day.date + " 担当「" + *items[i].name + "」: " + span_text(a) + "[" + a->chair() + "] " + a->name() +
-                        "(" + a->patient_no() + ") と " + span_text(b) + "[" + b->chair() + "] " + b->name() + "(" +
-                        b->patient_no() + ") が重なっています（同じ人が同時に2か所）");
-        });
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const AppointmentRecord* a = items[i].rec;
+      // The later bookings this one overlaps, found once for all its names.
+      std::vector<const Item*> partners;
+      std::size_t per_name = 0;
+      for (std::size_t j = i + 1; j < items.size() && day.start(items[j].rec) < day.end(a); ++j) {
+        if (day.start(a) < day.end(items[j].rec) && !same_patient(a, items[j].rec)) {
+          partners.push_back(&items[j]);
+          per_name += items[j].names.size();
+        }
+      }
+      for (std::size_t n = 0; n < items[i].names.size(); ++n) {
+        if (cap.full()) {
+          cap.take(per_name * (items[i].names.size() - n));
+          break;
+        }
+        for (const Item* b : partners) {
+          const std::size_t listed = cap.take(b->names.size());
+          if (listed == 0) continue;
+          const std::string message =
+              day.date + " 担当「" + *items[i].names[n] + "」: " + span_text(a) + "[" + a->chair() + "] " + a->name() +
+              "(" + a->patient_no() + ") と " + span_text(b->rec) + "[" + b->rec->chair() + "] " + b->rec->name() +
+              "(" + b->rec->patient_no() + ") が重なっています（同じ人が同時に2か所）";
+          for (std::size_t k = 0; k < listed; ++k) day.issue(level, Category::kStaffDoubleBooking, message);
+        }
+      }
+    }
   }
+  if (cap.more()) day.issue(level, Category::kStaffDoubleBooking, day.date + " " + more_text(cap.more()));
 }
 
 void check_chair_sharing(Day& day) {
+  FindingCap cap;
   for (const auto& chair_recs : chair_lists(day)) {
     const std::string* chair = chair_recs.first;
     const Recs& recs = chair_recs.second;
@@ -165,13 +215,14 @@ void check_chair_sharing(Day& day) {
         [&](std::size_t i, std::size_t j) {
           const AppointmentRecord* a = recs[i];
           const AppointmentRecord* b = recs[j];
-          if (same_patient(a, b)) return;
+          if (same_patient(a, b) || !cap.take()) return;
           day.issue(Severity::error(), Category::kChairSharing,
                     day.date + " " + *chair + ": " + span_text(a) + " " + a->name() + "(" + a->patient_no() + "/" +
                         a->procedure() + ") と " + span_text(b) + " " + b->name() + "(" + b->patient_no() + "/" +
                         b->procedure() + ") が同じチェアで重なっています");
         });
   }
+  if (cap.more()) day.issue(Severity::error(), Category::kChairSharing, day.date + " " + more_text(cap.more()));
 }
 
 void check_chair_buffer(Day& day) {
@@ -221,6 +272,7 @@ std::vector<std::string> check_patients(Day& day) {
   const std::vector<std::string>& inner_chairs = chairs_of_role(day.settings, json_text(member(link, "inner_role")));
   const std::string keyword = json_text(member(link, "keyword"));
 
+  FindingCap double_cap, link_cap;
   for (auto& group : groups) {
     const std::string& key = group.first;
     Recs& recs = group.second;
@@ -239,35 +291,21 @@ std::vector<std::string> check_patients(Day& day) {
                 day.start(outer) <= day.start(inner) && day.end(inner) <= day.end(outer) &&
                 (a->procedure().find(keyword) != std::string::npos ||
                  b->procedure().find(keyword) != std::string::npos)) {
+              if (!link_cap.take()) return;
               links.push_back("  " + a->name() + "(" + key + "): " + span_text(outer) + "[" + outer->chair() + "] + " +
                               span_text(inner) + "[" + inner->chair() + "]");
               return;
             }
           }
+          if (!double_cap.take()) return;
           day.issue(Severity::error(), Category::kPatientDoubleBooking,
                     day.date + " " + a->name() + "(" + key + "): " + span_text(a) + "[" + a->chair() + "/" +
                         a->procedure() + "] と " + span_text(b) + "[" + b->chair() + "/" + b->procedure() + "] が重複");
         });
 
-    // Blocks of bookings that overlap or touch; two or more blocks mean the
-    // patient comes twice that day, often a booking left behind.
-    std::vector<std::string> blocks;
-    std::string chairs = recs[0]->chair();
-    const std::string* block_start = &recs[0]->start();
-    int block_end = day.end(recs[0]);
-    for (std::size_t k = 1; k <= recs.size(); ++k) {
-      if (k < recs.size() && day.start(recs[k]) <= block_end) {
-        block_end = std::max(block_end, day.end(recs[k]));
-        chairs += "/" + recs[k]->chair();
-        continue;
-      }
-      blocks.push_back(*block_start + "～" + notation::fmt(block_end) + "[" + chairs + "]");
-      if (k < recs.size()) {
-        chairs = recs[k]->chair();
-        block_start = &recs[k]->start();
-        block_end = day.end(recs[k]);
-      }
-    }
+    // Two or more blocks mean the patient comes twice that day, often a
+    // booking left behind.
+    const std::vector<std::string> blocks = visit_blocks(day, recs);
     if (blocks.size() >= 2) {
       std::string joined;
       for (std::size_t k = 0; k < blocks.size(); ++k) joined += (k ? " と " : "") + blocks[k];
@@ -275,6 +313,10 @@ std::vector<std::string> check_patients(Day& day) {
                 day.date + " " + recs[0]->name() + "(" + key + "): " + joined + " が離れた時間に入っています（消し忘れの可能性）");
     }
   }
+  if (double_cap.more()) {
+    day.issue(Severity::error(), Category::kPatientDoubleBooking, day.date + " " + more_text(double_cap.more()));
+  }
+  if (link_cap.more()) links.push_back("  " + more_text(link_cap.more()));
   return links;
 }
 

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "check/day.h"
+#include "check/day_limits.h"
 
 namespace sorune {
 
@@ -84,6 +85,8 @@ PatrolResult patrol(const std::vector<AppointmentRecord>& recs, const ShiftSched
   std::vector<check::Span> spans;
   spans.reserve(recs.size());
   for (const AppointmentRecord& r : recs) spans.push_back({to_min(r.start()), to_min(r.end())});
+  // A day no clinic can have fails the run before any of it is checked.
+  for (const auto& [date, day_recs] : days) check::check_day_size(date, day_recs.size());
 
   std::optional<check::ScheduleRange> range;
   if (shift && shift->by_date && !shift->by_date->empty()) {

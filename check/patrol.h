@@ -65,7 +65,11 @@ struct PatrolResult {
 
 // Runs every check over the records. `shift` may be null (an empty schedule
 // counts as none); `settings` null means the program-wide S(). A malformed
-// clock time anywhere fails the whole call (ValueError), with no partial result.
+// clock time anywhere fails the whole call (ValueError), and so does a day
+// of more than MAX_BOOKINGS_PER_DAY bookings (ReadError), with no partial
+// result. Of each kind of finding that pairs two bookings, a day lists at
+// most MAX_PAIR_FINDINGS_PER_DAY and then one line with the number of the
+// rest (check/day_limits.h).
 PatrolResult patrol(const std::vector<AppointmentRecord>& recs, const ShiftSchedule* shift = nullptr,
                     const Settings* settings = nullptr);
 

@@ -1,5 +1,7 @@
 #include "common/error.h"
 
+#include <new>
+#include <stdexcept>
 #include <typeinfo>
 #include <vector>
 
@@ -39,6 +41,11 @@ std::string type_name(const std::exception& e) {
 
 std::string last_line(const std::exception& e) {
   if (auto* own = dynamic_cast<const Error*>(&e)) return std::string(own->kind()) + ": " + own->what();
+  // A library's words for running out of memory tell a clinic nothing: say
+  // what happened and what to do, and keep its name for whoever reads on.
+  if (dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e)) {
+    return "MemoryError: " + std::string(OUT_OF_MEMORY_MESSAGE) + "（" + type_name(e) + "）";
+  }
   return type_name(e) + ": " + safe_text::clean(e.what(), safe_text::MESSAGE_LIMIT);
 }
 

@@ -48,12 +48,20 @@ class FileError : public Error {
 // The line is made safe like a message and kept to one line.
 [[noreturn]] void rethrow_with_context(const std::string& context);
 
+// The last line of a trace for memory running out (std::bad_alloc, or a
+// container asked to grow past its largest size), after "MemoryError: ".
+// The library's own name follows it in parentheses.
+inline constexpr std::string_view OUT_OF_MEMORY_MESSAGE =
+    "メモリが足りなくなったため、このファイルをチェックできませんでした。ファイルが大きすぎる可能性があります。"
+    "期間を短くして（たとえば1か月ずつ）書き出すか、ほかのアプリを閉じてから、もう一度入れ直してください。";
+
 // The first line of every failure trace.
 inline constexpr std::string_view FAILURE_TRACE_HEADING = "エラーの詳細（外側の処理から順に）:";
 
 // The failure trace of an exception: a heading line, the context lines
 // gathered on its way up (outermost first, indented), then
-// "{kind}: {message}" and a line end. Always valid UTF-8: the message of an
+// "{kind}: {message}" and a line end; memory running out reads
+// "MemoryError: " OUT_OF_MEMORY_MESSAGE "（std::bad_alloc）". Always valid UTF-8: the message of an
 // exception from outside the Error family is made safe here.
 std::string failure_trace(const std::exception& e);
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/error.h"
+#include "import/export_limits.h"
 
 namespace sorune {
 namespace {
@@ -27,17 +28,14 @@ class CsvParser {
       std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
       for (std::size_t i = pos; i < end; ++i) feed(static_cast<unsigned char>(text[i]));
       feed(kEndOfLine);
-      if (state_ == State::StartRecord) {
-        rows_.push_back(std::move(fields_));
-        fields_.clear();
-      }
+      if (state_ == State::StartRecord) save_row();
       pos = end;
       ++line_;
     }
     // The text ended inside quotes: the rest of the file is the last field.
     if (state_ == State::InQuotedField) {
       save_field();
-      rows_.push_back(std::move(fields_));
+      save_row();
     }
     return std::move(rows_);
   }
@@ -58,7 +56,19 @@ class CsvParser {
     field_.push_back(static_cast<char>(c));
   }
 
+  // Rows and fields are counted as they are made, so an oversized file is
+  // refused before it is held in memory as rows.
+  void save_row() {
+    if (rows_.size() >= EXPORT_MAX_ROWS) refuse_too_many_rows();
+    rows_.push_back(std::move(fields_));
+    fields_.clear();
+  }
+
   void save_field() {
+    if (++cells_ > CSV_MAX_CELLS) {
+      throw ReadError("CSV の項目が多すぎます（" + std::to_string(CSV_MAX_CELLS) +
+                      " 個を超えています）。予約一覧の CSV か、区切り文字が正しいか確かめてください。");
+    }
     fields_.push_back(std::move(field_));
     field_.clear();
     field_chars_ = 0;
@@ -139,6 +149,7 @@ class CsvParser {
   Row fields_;
   std::string field_;
   std::size_t field_chars_ = 0;
+  std::size_t cells_ = 0;
   std::size_t line_ = 1;
   State state_ = State::StartRecord;
 };

@@ -9,6 +9,7 @@
 #include "common/error.h"
 #include "common/safe_text.h"
 #include "common/text.h"
+#include "import/export_limits.h"
 #include "model/notation.h"
 
 namespace sorune {
@@ -195,6 +196,8 @@ std::vector<ListRow> parse_pdf(std::string_view path) {
   for (int i = 0; i < doc.page_count(); ++i) {
     std::vector<ListRow> page_rows = internal::_page_rows(doc.page(i), i + 1);
     rows.insert(rows.end(), std::make_move_iterator(page_rows.begin()), std::make_move_iterator(page_rows.end()));
+    // Checked page by page: the pages past the limit are never read.
+    if (rows.size() > EXPORT_MAX_ROWS) refuse_too_many_rows();
   }
   return rows;
 }

@@ -49,8 +49,9 @@ struct ListRow {
 
 // The rows of every page of the PDF at `path`, pages in order and bands top
 // to bottom; only bands whose 予約時間 holds a time range are kept. Reader
-// failures pass through unchanged (ReadError / FileError); the file is
-// released either way.
+// failures pass through unchanged (ReadError / FileError); more than
+// EXPORT_MAX_ROWS rows throw ReadError (import/export_limits.h). The file
+// is released either way.
 std::vector<ListRow> parse_pdf(std::string_view path);
 
 namespace internal {

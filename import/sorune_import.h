@@ -19,14 +19,17 @@ namespace sorune {
 
 // The records of an export: the workbook kinds of FILE_KINDS (".xls",
 // ".xlsx", ".xlsm", any letter case) are read as workbooks, anything else as
-// CSV.
+// CSV. Throws ReadError for a file larger than EXPORT_MAX_FILE_BYTES and for
+// an export of more than EXPORT_MAX_ROWS rows or records
+// (import/export_limits.h).
 std::vector<AppointmentRecord> read_any(std::string_view path, const ImportConfig& config);
 
 // The records of a CSV file decoded with the configuration's encoding.
 // Throws ValueError for an encoding label no decoder knows, ReadError for a
 // lone CR line break or an overlong field, and ReadError when the text held
 // bytes the encoding could not decode and no record came out (the
-// configuration most likely names the wrong encoding).
+// configuration most likely names the wrong encoding). The limits of
+// read_any hold here too.
 std::vector<AppointmentRecord> read_csv(std::string_view path, const ImportConfig& config);
 
 // The steps of read_any and read_csv, reachable for tests.
@@ -34,6 +37,8 @@ namespace internal {
 
 // Rows -> records: a grid export through grid_records, any other through its
 // header row and _read_reader. Rows above the header row are not read.
+// Throws ReadError for more than EXPORT_MAX_ROWS rows holding a non-empty
+// cell, or records.
 std::vector<AppointmentRecord> _rows_to_records(const Rows& rows, const ImportConfig& config);
 
 // Index of the header row: the first of the first 30 rows whose trimmed
@@ -46,7 +51,8 @@ std::size_t _header_offset(const Rows& rows, const std::vector<std::string>& wan
 using RowMap = std::map<std::string, std::string, std::less<>>;
 
 // Maps data rows onto records after the configuration: rows whose status
-// holds a skip_status word, and rows without a start, are left out.
+// holds a skip_status word, and rows without a start, are left out. Throws
+// ReadError past EXPORT_MAX_ROWS records.
 std::vector<AppointmentRecord> _read_reader(const std::vector<RowMap>& reader, const ImportConfig& config);
 
 }  // namespace internal

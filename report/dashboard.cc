@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "report/page_budget.h"
 #include "report/page_helpers.h"
 
 namespace sorune {
@@ -104,13 +105,16 @@ std::string _dashboard(const DayStats* stats, const Settings* settings) {
   };
   std::vector<Rank> ranking;
   std::string cards;
+  // Every day counts in the totals and the ranking; only the day cards
+  // have a budget.
+  PageBudget budget(DAY_BUDGET_BYTES);
   long long total_cap = 0, total_book = 0;
   for (const auto& [key, slots] : *stats) {  // map order = text order of the day keys
     internal::DaySummary sum = internal::_day_summary(slots);
     double pct = fill_pct(sum.cap, sum.book);
     long long empty = std::max(sum.cap - sum.book, 0LL);
     ranking.push_back({empty, key, pct});
-    cards += day_card(key, slots, sum, pct, empty, slot_min, lunch_text);
+    budget.add(cards, [&] { return day_card(key, slots, sum, pct, empty, slot_min, lunch_text); });
     total_cap += sum.cap;
     total_book += sum.book;
   }
@@ -138,6 +142,9 @@ std::string _dashboard(const DayStats* stats, const Settings* settings) {
          hours_txt(total_cap - total_book, slot_min) + "</b></div></div>" + sorune_img(mood, "sorune sorune-fill") +
          "</div>\n";
   if (!worst.empty()) out += "<div class=\"worst\">🚩 空きが多い日: " + worst + "</div>\n";
+  if (budget.left_out() > 0) {
+    cards += "<div class=\"line\">" + esc(left_out_text(budget.left_out(), "日分")) + "</div>\n";
+  }
   out += "<div class=\"days\">\n" + cards + "</div>\n";
   return out;
 }

@@ -5,6 +5,7 @@
 
 #include "common/text.h"
 #include "report/dashboard.h"
+#include "report/page_budget.h"
 #include "report/page_helpers.h"
 
 namespace sorune {
@@ -133,6 +134,11 @@ std::string count_box(const char* cls, int n, const char* label) {
          label + "</div></div>";
 }
 
+// The line closing a section whose budget was spent.
+std::string left_out_line(std::size_t count, std::string_view unit) {
+  return "<div class=\"nocard\">" + esc(left_out_text(count, unit)) + "</div>\n";
+}
+
 // The per-day free-slot blocks repeat what the dashboard shows slot by slot.
 bool shown_among_infos(InfoKind kind) { return kind != InfoKind::kFreeSlots && kind != InfoKind::kLunchFreeSlots; }
 
@@ -208,14 +214,19 @@ std::string render_html(const std::vector<AppointmentRecord>& recs, const std::v
          count_box("note", n_note, "注意（参考）") + "</div>\n";
 
   if (sorted.empty()) out += "<div class=\"nocard\">問題カードはありません 🎈</div>\n";
-  for (const Issue* i : sorted) out += card(*i);
+  // Sorted by level, so what a spent budget leaves out are the least serious.
+  PageBudget cards(CARD_BUDGET_BYTES);
+  for (const Issue* i : sorted) cards.add(out, [&] { return card(*i); });
+  if (cards.left_out() > 0) out += left_out_line(cards.left_out(), "件の指摘");
 
   out += _dashboard(stats, &st);
 
   out += "<h2>📎 参考情報（正常な運用など）</h2>\n";
+  PageBudget blocks(INFO_BUDGET_BYTES);
   for (const InfoBlock& b : infos) {
-    if (shown_among_infos(b.kind)) out += internal::_info_block(b);
+    if (shown_among_infos(b.kind)) blocks.add(out, [&] { return internal::_info_block(b); });
   }
+  if (blocks.left_out() > 0) out += left_out_line(blocks.left_out(), "件の参考情報");
 
   std::string shift_name = esc(src_shift);
   out += "<footer><a class=\"qa-link\" href=\"ソルネちゃんのQ&amp;A.html\">🦷 わからないことは「ソルネちゃんのQ&amp;A」へ</a><div>" +

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,42 @@ TEST(FailureTraceTest, ForeignExceptions) {
     throw 42;
   } catch (...) {
     EXPECT_EQ(last_line(failure_trace_current()), "UnknownError: 不明な失敗");
+  }
+}
+
+// Memory running out says so in plain words, wherever it arose, and keeps
+// the library's name of it for whoever reads the log.
+TEST(FailureTraceTest, OutOfMemoryIsExplained) {
+  const std::string want_start = "MemoryError: " + std::string(OUT_OF_MEMORY_MESSAGE) + "（";
+  struct Case {
+    const char* what;
+    std::function<void()> raise;
+    std::string name;
+  };
+  const std::vector<Case> cases = {
+      {"bad_alloc", [] { throw std::bad_alloc(); }, "std::bad_alloc"},
+      {"a container past its largest size", [] { std::vector<int>().reserve(std::vector<int>().max_size() + 1); },
+       "std::length_error"},
+      {"under a context line",
+       [] {
+         try {
+           throw std::bad_alloc();
+         } catch (...) {
+           rethrow_with_context("予約一覧の読み込み: a.csv");
+         }
+       },
+       "std::bad_alloc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      c.raise();
+      FAIL() << "no failure";
+    } catch (...) {
+      const std::string line = last_line(failure_trace_current());
+      EXPECT_EQ(line, want_start + c.name + "）");
+      EXPECT_EQ(failure_line_current().substr(failure_line_current().size() - line.size()), line);
+    }
   }
 }
 
