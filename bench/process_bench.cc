@@ -21,13 +21,8 @@
 #include "common/files.h"
 #include "import/parse_vantoza.h"
 #include "watcher/process.h"
-<<<<<<< HEAD
 #include "watcher/drop_folder.h"
-#include "bench/bench_random.h"
-=======
-#include "watcher/watch_patrol.h"
 #include "bench/clinic_exports.h"
->>>>>>> bounds
 
 namespace sorune {
 namespace {

@@ -10,11 +10,8 @@
 #include "common/safe_text.h"
 #include "common/text.h"
 #include "import/csv_parser.h"
-<<<<<<< HEAD
-#include "import/file_kind.h"
-=======
 #include "import/export_limits.h"
->>>>>>> bounds
+#include "import/file_kind.h"
 #include "import/grid_import.h"
 #include "model/notation.h"
 #include "workbook/workbook.h"
@@ -98,14 +95,9 @@ void add_record(std::vector<AppointmentRecord>& out, std::optional<AppointmentRe
 }  // namespace
 
 std::vector<AppointmentRecord> read_any(std::string_view path, const ImportConfig& config) {
-<<<<<<< HEAD
+  check_export_size(path);
   const std::optional<FileKind> kind = file_kind(path);
   if (kind == FileKind::xls || kind == FileKind::xlsx) return internal::_rows_to_records(_excel_rows(path), config);
-=======
-  check_export_size(path);
-  const std::string ext = extension_of(path);
-  if (ext == ".xls" || ext == ".xlsx" || ext == ".xlsm") return internal::_rows_to_records(_excel_rows(path), config);
->>>>>>> bounds
   return read_csv(path, config);
 }
 
