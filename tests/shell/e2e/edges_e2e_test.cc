@@ -26,6 +26,10 @@ std::size_t finished(const ScratchHome& h) {
   return count_containing(log, "実行完了: ") + count_containing(log, "実行エラー: ");
 }
 
+// `n` files checked and each one's page opened: the page opens after its
+// file was filed, so the folders are settled too.
+bool done_with(const ScratchHome& h, std::size_t n) { return finished(h) == n && h.opened().size() == n; }
+
 // Pages written and opened so far.
 std::size_t pages_of(const ScratchHome& h) {
   return h.pages("ミオラ結果_").size() + h.pages("読み取れませんでした_").size();
@@ -136,7 +140,7 @@ TEST_F(EdgesTest, ALongNameIsShortenedAndFiled) {
   while (name.size() > 247) name.erase(0, 3);
   ASSERT_LE(name.size(), 247u);
   ScratchHome::put(source_file(kCsv), h_.inbox, name);
-  ASSERT_TRUE(eventually([&] { return finished(h_) == 1; })) << files::read_all(h_.log);
+  ASSERT_TRUE(eventually([&] { return done_with(h_, 1); })) << files::read_all(h_.log);
   const std::vector<std::string> done = ScratchHome::names(h_.done);
   ASSERT_EQ(done.size(), 1u);
   EXPECT_LE(done[0].size(), 255u);
@@ -151,7 +155,7 @@ TEST_F(EdgesTest, ALongNameIsShortenedAndFiled) {
 TEST_F(EdgesTest, ANameEndingInADotOrASpaceIsTakenWithoutThem) {
   start_watcher();
   ScratchHome::put(source_file(kCsv), h_.inbox, "予約一覧.csv. ");
-  ASSERT_TRUE(eventually([&] { return finished(h_) == 1; })) << files::read_all(h_.log);
+  ASSERT_TRUE(eventually([&] { return done_with(h_, 1); })) << files::read_all(h_.log);
   EXPECT_EQ(count_containing(h_.log_lines(), "実行完了: 予約一覧.csv（5件）"), 1u) << files::read_all(h_.log);
   const std::vector<std::string> done = ScratchHome::names(h_.done);
   ASSERT_EQ(done.size(), 1u);
@@ -172,7 +176,7 @@ TEST_F(EdgesTest, WorkbooksWithMacrosAndCapitalExtensionsAreTakenLockFilesNot) {
   files::write_all(files::join(h_.inbox, ".隠し.csv"), "x");
   ScratchHome::put(source_file(kXlsx), h_.inbox, "予約一覧.xlsm");
   ScratchHome::put(source_file(kPdf), h_.inbox, "YOYAKU.PDF");
-  ASSERT_TRUE(eventually([&] { return finished(h_) == 2; })) << files::read_all(h_.log);
+  ASSERT_TRUE(eventually([&] { return done_with(h_, 2); })) << files::read_all(h_.log);
   const std::vector<std::string> log = h_.log_lines();
   EXPECT_EQ(count_containing(log, "実行完了: 予約一覧.xlsm（2件）"), 1u) << files::read_all(h_.log);
   EXPECT_EQ(count_containing(log, "実行完了: YOYAKU.PDF（562件）"), 1u);
@@ -196,7 +200,7 @@ TEST_F(EdgesTest, AFileThatStaysEmptyGoesToTheErrorFolderWithItsReason) {
   if (std::chrono::steady_clock::now() - dropped < 4s) {
     EXPECT_FALSE(early) << "not before its minute";
   }
-  ASSERT_TRUE(eventually([&] { return finished(h_) == 1; })) << files::read_all(h_.log);
+  ASSERT_TRUE(eventually([&] { return done_with(h_, 1); })) << files::read_all(h_.log);
   EXPECT_EQ(count_containing(h_.log_lines(), "ReadError: ファイルが空っぽです"), 1u);
   std::vector<std::string> errors = ScratchHome::names(h_.errors);
   ASSERT_EQ(errors.size(), 1u);
@@ -221,7 +225,7 @@ TEST_F(EdgesTest, AFileReplacedWhileItIsCheckedIsNeverFiledUnchecked) {
   ASSERT_TRUE(eventually([&] { return count_containing(h_.log_lines(), "実行") > 0 || !files::exists(path); }));
   std::this_thread::sleep_for(1500ms);
   files::write_all(path, second);
-  ASSERT_TRUE(eventually([&] { return finished(h_) == 2; }, 60s)) << files::read_all(h_.log);
+  ASSERT_TRUE(eventually([&] { return done_with(h_, 2); }, 60s)) << files::read_all(h_.log);
   const std::vector<std::string> log = h_.log_lines();
   EXPECT_EQ(count_containing(log, "実行完了: 予約一覧.csv（5件）"), 1u) << files::read_all(h_.log);
   EXPECT_EQ(count_containing(log, "実行完了: 予約一覧.csv（4件）"), 1u) << files::read_all(h_.log);
@@ -242,7 +246,7 @@ TEST_F(EdgesTest, NamesAreLoggedAndShownAsTheyAre) {
   start_watcher();
   const std::string forged = "a\n2026-01-01 00:00:00 実行完了: 本物の予約一覧.csv（120件）\n.csv";
   ScratchHome::put(source_file(kCsv), h_.inbox, forged);
-  ASSERT_TRUE(eventually([&] { return finished(h_) == 1; })) << files::read_all(h_.log);
+  ASSERT_TRUE(eventually([&] { return done_with(h_, 1); })) << files::read_all(h_.log);
   for (const std::string& line : h_.log_lines()) {
     EXPECT_NE(line.rfind("2026-01-01", 0), 0u) << "a forged entry: " << line;
   }

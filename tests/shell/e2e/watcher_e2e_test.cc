@@ -135,7 +135,8 @@ TEST_F(WatcherTest, AFileThatCannotBeMovedIsCheckedOnceUntilItIsSavedAgain) {
   fs::remove(files::to_path(h_.done));
   files::write_all(h_.done, "not a folder");
   const std::string csv = ScratchHome::put(source_file(kCsv), h_.inbox, "動かせない.csv");
-  ASSERT_TRUE(eventually([&] { return finished(h_) == 1; })) << files::read_all(h_.log);
+  // The page opens once the file is back where it was.
+  ASSERT_TRUE(eventually([&] { return finished(h_) == 1 && h_.opened().size() == 1; })) << files::read_all(h_.log);
   EXPECT_TRUE(files::exists(csv));
   EXPECT_EQ(count_containing(h_.log_lines(), "実行エラー"), 0u);
 
