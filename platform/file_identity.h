@@ -12,7 +12,7 @@ namespace sorune::platform {
 
 struct FileIdentity {
   std::uintmax_t size = 0;
-  std::int64_t mtime_ns = 0;  // nanoseconds since the file system's epoch
+  std::int64_t mtime_ns = 0;  // nanoseconds since 1970
   std::uint64_t device = 0;   // 0 where the platform gives no number
   std::uint64_t file_id = 0;
   bool operator==(const FileIdentity&) const = default;

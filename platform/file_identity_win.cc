@@ -15,7 +15,9 @@ std::optional<FileIdentity> file_identity(const std::string& path) {
   id.size = (static_cast<std::uintmax_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   const std::uint64_t ticks =
       (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-  id.mtime_ns = static_cast<std::int64_t>(ticks) * 100;  // 100-ns ticks since 1601
+  // 100-ns ticks since 1601, moved to 1970 so that nanoseconds fit.
+  constexpr std::uint64_t kTicksTo1970 = 116444736000000000ULL;
+  id.mtime_ns = (static_cast<std::int64_t>(ticks) - static_cast<std::int64_t>(kTicksTo1970)) * 100;
   return id;
 }
 

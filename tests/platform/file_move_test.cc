@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -82,19 +83,23 @@ TEST(FileIdentityTest, TheSameFileUntilItIsRewrittenOrReplaced) {
   fs::rename(files::to_path(path), files::to_path(moved));
   EXPECT_EQ(file_identity(moved), first);
 
-  // Another file of the same size and time at the name is not.
+  // Another file of the same size and time at the name is not, where the
+  // file system numbers its files (POSIX).
   files::write_all(path, "一行目\n");
-  fs::last_write_time(files::to_path(path), fs::last_write_time(files::to_path(moved)));
+  const auto second = std::chrono::time_point_cast<std::chrono::seconds>(fs::last_write_time(files::to_path(moved)));
+  fs::last_write_time(files::to_path(path), second);
+  fs::last_write_time(files::to_path(moved), second);
+  const std::optional<FileIdentity> same_time = file_identity(moved);
   const std::optional<FileIdentity> other = file_identity(path);
-  ASSERT_TRUE(other);
-  EXPECT_EQ(other->size, first->size);
-  EXPECT_EQ(other->mtime_ns, first->mtime_ns);
-  if (first->file_id != 0) {
-    EXPECT_NE(other, first);
+  ASSERT_TRUE(other && same_time);
+  EXPECT_EQ(other->size, same_time->size);
+  EXPECT_EQ(other->mtime_ns, same_time->mtime_ns);
+  if (same_time->file_id != 0) {
+    EXPECT_NE(other, same_time);
   }
-  // Rewritten in place with more, it differs in size.
+  // Rewritten with more, it differs in size.
   files::write_all(moved, "一行目\n二行目\n");
-  EXPECT_NE(file_identity(moved), first);
+  EXPECT_NE(file_identity(moved), same_time);
 }
 
 }  // namespace
