@@ -6,7 +6,9 @@
 #      folder and the drop folder "sorune_取込"; a CSV and a PDF saved into
 #      the drop folder while "sorune.exe --watch" runs become result pages
 #      and move into "済み"; a desktop that only exists as
-#      OneDrive\デスクトップ is found; files are written with CR LF;
+#      OneDrive\デスクトップ is found; files are written with CR LF; a file
+#      another program holds open (read sharing, or none) waits with no copy
+#      and no page but one notice, and is checked once when free;
 #   3. the message box on a virtual X display (Xvfb), photographed while
 #      open and closed with the Return key.
 # Wine has no PowerShell, so no shortcut can be made: the script checks that
