@@ -64,7 +64,7 @@ void make_config_folder(const std::string& base, MadeList& made) {
 
 void copy_pages(const std::string& base) {
   const std::string bundle = bundle_dir();
-  for (std::string_view page : {SETTINGS_PAGE, QA_PAGE, WELCOME_PAGE}) {
+  for (std::string_view page : {SETTINGS_PAGE, QA_PAGE, WELCOME_PAGE, IMPORT_CONFIG_PAGE}) {
     const std::string to = files::join(base, page);
     // An existing copy stays, even against a newer page of a newer program:
     // the clinic may have edited it.

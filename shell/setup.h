@@ -21,10 +21,12 @@ inline constexpr std::string_view MADE_CONFIG_FOLDER = "取り込み設定フォ
 inline constexpr std::string_view MADE_AUTOSTART = "自動起動の登録";
 inline constexpr std::string_view MADE_DESKTOP_LINK = "デスクトップの「rovuzu」";
 
-// The three pages copied from the bundle folder into the data folder.
+// The pages copied from the bundle folder into the data folder.
 inline constexpr std::string_view SETTINGS_PAGE = "sorune設定画面.html";
 inline constexpr std::string_view QA_PAGE = "ソルネちゃんのQ&A.html";
 inline constexpr std::string_view WELCOME_PAGE = "ようこそ.html";
+// Writes an import configuration from a sample export.
+inline constexpr std::string_view IMPORT_CONFIG_PAGE = "取り込み設定画面.html";
 
 // The settings file as setup writes it: `defaults` indented by two spaces,
 // non-ASCII as is, CR LF line ends when `windows`, no line end at the end.

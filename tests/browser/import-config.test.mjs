@@ -38,7 +38,10 @@ before(async () => {
   const dataDir = path.join(work, 'home', 'sorune');
   fs.mkdirSync(dataDir, { recursive: true });
   screen = path.join(dataDir, SCREEN);
-  fs.copyFileSync(path.join(resources, SCREEN), screen);
+  // The screen with the pages it links to, as setup lays them out.
+  for (const name of [SCREEN, 'ようこそ.html', 'ソルネちゃんのQ&A.html', 'sorune設定画面.html']) {
+    fs.copyFileSync(path.join(resources, name), path.join(dataDir, name));
+  }
   fs.mkdirSync(artifacts, { recursive: true });
   context = await chromium.launchPersistentContext(path.join(work, 'profile'), {
     executablePath,
@@ -465,6 +468,25 @@ test('the screen decodes every byte and code as sorune does', async () => {
     const theirs = JSON.parse(execFileSync(readbackExe, ['--decode', label, file], { encoding: 'utf8' }));
     const ours = await page.evaluate(([b, l]) => window.soruneImport.decode(Uint8Array.from(b), l), [[...bytes], label]);
     assert.equal(ours, theirs, `${label} ${bytes.toString('hex')}`);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('every link of the screen leads to a page beside it, and to an answer that exists there', async () => {
+  const { page, errors } = await openPage(context, screen, 1280);
+  const links = await page.$$eval('a[href]', (as) => as.map((a) => a.href));
+  assert.ok(links.length >= 4);
+  for (const url of links) {
+    const target = new URL(url);
+    const file = fileURLToPath(target);
+    assert.equal(path.dirname(file), path.dirname(screen), url);
+    assert.ok(fs.existsSync(file), `${path.basename(file)} lies beside the screen`);
+    if (target.hash) {
+      const other = await openPage(context, file, 1280);
+      assert.equal(await other.page.locator(`[id="${decodeURIComponent(target.hash.slice(1))}"]`).count(), 1, url);
+      await other.page.close();
+    }
   }
   assert.deepEqual(errors, []);
   await page.close();

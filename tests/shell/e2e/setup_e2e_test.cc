@@ -45,7 +45,7 @@ TEST(SetupMode, FirstRunCreatesWhatIsMissingAndSaysSo) {
     EXPECT_EQ(files::read_all(copy), files::read_all(bundle("取り込み設定/" + name))) << name;
     EXPECT_EQ(mtime(copy), mtime(bundle("取り込み設定/" + name))) << name;
   }
-  for (const char* page : {"sorune設定画面.html", "ソルネちゃんのQ&A.html", "ようこそ.html"}) {
+  for (const char* page : {"sorune設定画面.html", "ソルネちゃんのQ&A.html", "ようこそ.html", "取り込み設定画面.html"}) {
     const std::string copy = files::join(h.data, page);
     ASSERT_TRUE(files::exists(copy)) << page;
     EXPECT_EQ(files::read_all(copy), files::read_all(bundle(page))) << page;
