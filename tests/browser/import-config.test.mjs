@@ -177,14 +177,27 @@ test('a cp932 export with a title line: guesses, what the clinic adds, and the s
     予約日: '来院日', 開始: '開始時刻', 終了: '終了時刻', 患者No: '患者番号', 氏名: '患者氏名', 性別: '性別', 年齢: '年齢',
     スタッフ: '担当医', チェア: 'ユニット', 処置名: '治療内容', 特記事項: '備考', 状態: '予約状態',
   };
-  for (const [key, header] of Object.entries(guessed)) {
-    const choice = column(page, key);
-    assert.match(await choice.locator('select option:checked').textContent(), new RegExp(`列: ${header}$`), key);
-    assert.equal(await choice.locator('.tag').textContent(), '推測', key);
+  async function assertGuesses() {
+    for (const [key, header] of Object.entries(guessed)) {
+      const choice = column(page, key);
+      assert.match(await choice.locator('select option:checked').textContent(), new RegExp(`列: ${header}$`), key);
+      assert.equal(await choice.locator('.tag').textContent(), '推測', key);
+    }
+    for (const key of ['時間帯', '区分', '主訴', '要注意']) {
+      assert.equal(await column(page, key).locator('select').inputValue(), '', `${key} is left unused`);
+    }
   }
-  for (const key of ['時間帯', '区分', '主訴', '要注意']) {
-    assert.equal(await column(page, key).locator('select').inputValue(), '', `${key} is left unused`);
-  }
+  await assertGuesses();
+  // Read in a wrong encoding the headers are other texts: the guesses follow
+  // the values (the dates stay in column A), and come back with the right one.
+  await column(page, '主訴').locator('select').selectOption({ label: 'L列: 備考' });
+  await column(page, '主訴').locator('select').selectOption('');
+  await page.locator('#encoding').selectOption('euc-jp');
+  assert.equal(await column(page, '予約日').locator('select').inputValue(), '0');
+  assert.notEqual(await column(page, '予約日').locator('select option:checked').textContent(), 'A列: 来院日');
+  await page.locator('#encoding').selectOption('cp932');
+  await assertGuesses();
+  assert.equal(await column(page, '主訴').locator('.tag').textContent(), '', 'a choice of the clinic stays its own');
   assert.equal(await page.locator('#skip-status').inputValue(), 'キャンセル');
 
   // What the screen cannot know: the clinic's chair names and the name.
