@@ -32,6 +32,11 @@ inline constexpr std::string_view IMPORT_CONFIG_PAGE = "取り込み設定画面
 // non-ASCII as is, CR LF line ends when `windows`, no line end at the end.
 std::string settings_file_text(const Json& defaults, bool windows);
 
+// The settings page as setup copies it: `page` with `data_folder` written
+// into its placeholder as a JSON string, so that the page can say where
+// 医院設定.json belongs. A page without the placeholder comes back as it is.
+std::string settings_page_text(std::string_view page, std::string_view data_folder);
+
 // The summary notice of the setup mode listing `made`, then the data folder.
 std::string summary_notice(const MadeList& made, std::string_view data_folder);
 
