@@ -336,3 +336,16 @@ test('Q&A: the worked import example reads as the page says', async () => {
   assert.deepEqual(out.slice(1).map((l) => l.trim()), shown);
   assert.equal(shown.length, 3, 'the cancelled row is left out');
 });
+
+test('Q&A: changing the settings quotes what the settings screen says after saving, and asks for no restart', async () => {
+  const { page, errors } = await open(path.join(dataDir, QA));
+  const answer = await page.locator('#q-settings').textContent();
+  await page.close();
+  const screenSource = readSource(path.join(resources, SETTINGS_SCREEN));
+  const quoted = [...answer.matchAll(/「(保存しました。[^」]*)」/g)].map((m) => m[1]);
+  assert.equal(quoted.length, 1, answer);
+  assert.ok(screenSource.includes(`'${quoted[0]}'`), `the screen says 「${quoted[0]}」 word for word`);
+  for (const m of answer.matchAll(/再起動.{0,6}/g)) assert.match(m[0], /^再起動はいりません/, 'no restart asked for');
+  assert.match(answer, /次にチェックするファイルから/);
+  assert.deepEqual(errors, []);
+});
