@@ -175,7 +175,6 @@ MadeList setup(bool quiet) {
   write_settings_file(base, made);
   make_config_folder(base, made);
   copy_pages(base);
-  S();  // the program-wide settings, fixed for the life of this process
   ensure_inbox();
   register_autostart(real_registration(), made);
   if (!made.empty() && !quiet) say(summary_notice(made, base), "sorune", NoticeKind::info);

@@ -11,6 +11,7 @@
 
 #include "common/json.h"
 #include "platform/sorune_paths.h"
+#include "settings/sorune_settings.h"
 
 namespace sorune {
 
@@ -22,7 +23,7 @@ inline constexpr std::string_view MADE_AUTOSTART = "自動起動の登録";
 inline constexpr std::string_view MADE_DESKTOP_LINK = "デスクトップの「rovuzu」";
 
 // The pages copied from the bundle folder into the data folder.
-inline constexpr std::string_view SETTINGS_PAGE = "sorune設定画面.html";
+inline constexpr std::string_view SETTINGS_PAGE = SETTINGS_SCREEN;
 inline constexpr std::string_view QA_PAGE = "ソルネちゃんのQ&A.html";
 inline constexpr std::string_view WELCOME_PAGE = "ようこそ.html";
 // Writes an import configuration from a sample export.
