@@ -101,9 +101,11 @@ show_and_close "sorune" "$artifacts/dialog_no_file_notice.png"
 for _ in $(seq 50); do [ -s "$work/opened.txt" ] && break; sleep 0.1; done
 [ "$(cat "$work/opened.txt")" = "$home/Desktop/sorune_取込" ] || fail "opened: $(cat "$work/opened.txt")"
 
-# 2. The failure box, for settings of the wrong shape.
+# 2. The failure box, for a drop folder that cannot be made (a file stands
+#    in its place).
 : >"$work/opened.txt"
-printf '{"slot_min": "十五分"}' >"$home/sorune/医院設定.json"
+rm -rf "$home/Desktop/sorune_取込"
+printf 'x' >"$home/Desktop/sorune_取込"
 show_and_close "sorune エラー" "$artifacts/dialog_failure_box.png"
 [ "$box_exit" -eq 1 ] || fail "failure box ended with $box_exit, not 1"
 

@@ -277,15 +277,15 @@ const std::vector<FaultCase>& cases() {
        Place::done,
        {"実行完了: " + kDropped + "（5件）"},
        [](ScratchHome& h, Proc&) {
-         // The watcher keeps the settings it started with.
+         // The watcher keeps the settings read before, and its page says so.
          ASSERT_EQ(h.pages("ミオラ結果_").size(), 1u);
          const std::string page = files::read_all(h.pages("ミオラ結果_")[0]);
          EXPECT_NE(page.find("かえで歯科"), std::string::npos);
          EXPECT_EQ(page.find("ほるたか歯科医院"), std::string::npos);
-         // A new start says it falls back to the defaults and carries on.
+         EXPECT_NE(page.find("医院設定.json の設定を使えませんでした"), std::string::npos);
+         // A new start carries on.
          RunOutput r = h.run({});
          EXPECT_EQ(r.exit, 0);
-         EXPECT_EQ(r.out.rfind("医院設定.json の読み込みに失敗したため初期値で動作します: ", 0), 0u) << r.out;
          EXPECT_NE(r.out.find("取り込みフォルダに予約一覧がありません。"), std::string::npos) << r.out;
        },
        nullptr},
@@ -301,11 +301,15 @@ const std::vector<FaultCase>& cases() {
        Place::done,
        {"実行完了: " + kDropped + "（5件）"},
        [](ScratchHome& h, Proc& watcher) {
-         // A new start cannot build the settings and says so; the running
-         // watcher is not disturbed.
+         // The page names the value the settings cannot take; a new start
+         // carries on too, and the running watcher is not disturbed.
+         ASSERT_EQ(h.pages("ミオラ結果_").size(), 1u);
+         const std::string page = files::read_all(h.pages("ミオラ結果_")[0]);
+         EXPECT_NE(page.find("医院設定.json の設定を使えませんでした"), std::string::npos);
+         EXPECT_NE(page.find("slot_min"), std::string::npos);
          RunOutput r = h.run({});
-         EXPECT_EQ(r.exit, 1);
-         expect_failure_box(r.out);
+         EXPECT_EQ(r.exit, 0) << r.out;
+         EXPECT_NE(r.out.find("取り込みフォルダに予約一覧がありません。"), std::string::npos) << r.out;
          EXPECT_TRUE(watcher.running());
        },
        nullptr},

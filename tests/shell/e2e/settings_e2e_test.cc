@@ -71,6 +71,7 @@ TEST(SettingsE2eTest, AnUnusableValueAtStartGivesTheDefaultsAndANoticeInsteadOfA
   h.settle_todays_reminder();
   h.run({"--setup"});
   save_settings(h, R"({"clinic_name": "さくら通り歯科", "slot_min": 0})");
+  EXPECT_EQ(h.run({"--setup"}).exit, 0);  // no failure box over the settings
   std::optional<Proc> watcher(h.start({"--watch"}));
   ASSERT_TRUE(eventually([&] { return count_containing(h.log_lines(), "監視を開始しました") > 0; }))
       << watcher->out();
@@ -90,7 +91,7 @@ TEST(SettingsE2eTest, AnUnusableValueAtStartGivesTheDefaultsAndANoticeInsteadOfA
   const std::size_t before = h.opened().size();
   RunOutput manual = h.run({});
   EXPECT_EQ(manual.exit, 0) << manual.out;
-  ASSERT_EQ(h.opened().size(), before + 1);
+  ASSERT_TRUE(h.wait_opened(before + 1)) << manual.out << files::read_all(h.log);
   EXPECT_NE(files::read_all(h.opened().back()).find(kNotice), std::string::npos);
 }
 

@@ -124,12 +124,6 @@ TEST(FailureBox, EveryModeEndsWithTheBoxAndExitCode1) {
     std::string in_trace;
   };
   const std::vector<Case> cases = {
-      {"settings of the wrong shape",
-       [](ScratchHome& h) {
-         fs::create_directories(files::to_path(h.data));
-         files::write_all(files::join(h.data, "医院設定.json"), R"({"slot_min": "十五分"})");
-       },
-       "ValueError: "},
       {"the drop folder cannot be made",
        [](ScratchHome& h) { files::write_all(h.inbox, "a file where the folder belongs"); }, "FileError: "},
       {"the data folder is a file", [](ScratchHome& h) { files::write_all(h.data, "x"); }, "FileError: "},
