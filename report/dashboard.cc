@@ -114,7 +114,9 @@ std::string _dashboard(const DayStats* stats, const Settings* settings) {
     double pct = fill_pct(sum.cap, sum.book);
     long long empty = std::max(sum.cap - sum.book, 0LL);
     ranking.push_back({empty, key, pct});
-    budget.add(cards, [&] { return day_card(key, slots, sum, pct, empty, slot_min, lunch_text); });
+    budget.add(cards, [&, &key = key, &slots = slots] {
+      return day_card(key, slots, sum, pct, empty, slot_min, lunch_text);
+    });
     total_cap += sum.cap;
     total_book += sum.book;
   }

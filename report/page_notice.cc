@@ -5,7 +5,8 @@
 
 namespace sorune {
 
-std::string with_notice(std::string_view html, std::string_view title, std::string_view text) {
+std::string with_notice(std::string_view html, std::string_view title, std::string_view text,
+                        const std::optional<NoticeLink>& link) {
   std::string box =
       "<div class=\"notice\" role=\"alert\" style=\"max-width:680px;margin:16px auto 0;padding:12px 16px;"
       "background:#fff4e5;border:2px solid #e2953b;border-radius:14px;color:#5a3a0a;font-size:15px;line-height:1.7;"
@@ -18,6 +19,10 @@ std::string with_notice(std::string_view html, std::string_view title, std::stri
     if (end == std::string::npos) end = lines.size();
     box += (start == 0 ? "" : "<br>") + esc(lines.substr(start, end - start));
     start = end + 1;
+  }
+  if (link) {
+    box += "<br><a href=\"" + esc(link->href) + "\" style=\"color:#b5561f;font-weight:bold\">" + esc(link->label) +
+           "</a>";
   }
   box += "</div>\n";
   const std::string_view tag = "<body>\n";

@@ -78,20 +78,26 @@ const Json& require(const Json& merged, const char* key) {
   return *v;
 }
 
+// A value as the file spells it, for the messages below.
+std::string shown(const Json& v) {
+  return "（今の値: " +
+         safe_text::quote(v.dump(-1, ' ', false, Json::error_handler_t::replace), safe_text::MESSAGE_LIMIT) + "）";
+}
+
 std::string text_of(const Json& v, const std::string& what) {
-  if (!v.is_string()) throw ValueError("設定「" + what + "」は文字列ではありません");
+  if (!v.is_string()) throw ValueError("設定「" + what + "」は文字列ではありません" + shown(v));
   return v.get<std::string>();
 }
 
 std::vector<std::string> texts_of(const Json& v, const std::string& what) {
-  if (!v.is_array()) throw ValueError("設定「" + what + "」はリストではありません");
+  if (!v.is_array()) throw ValueError("設定「" + what + "」はリストではありません" + shown(v));
   std::vector<std::string> out;
   for (const Json& item : v) out.push_back(text_of(item, what));
   return out;
 }
 
 TimePair pair_of(const Json& v, const std::string& what) {
-  if (!v.is_array() || v.size() != 2) throw ValueError("設定「" + what + "」は [開始, 終了] の組ではありません");
+  if (!v.is_array() || v.size() != 2) throw ValueError("設定「" + what + "」は [開始, 終了] の組ではありません" + shown(v));
   return {text_of(v[0], what), text_of(v[1], what)};
 }
 
@@ -107,7 +113,7 @@ int small_whole(const Json& v, const std::string& what) {
 Json option(const Json& merged, const char* key, const Json& fallbacks) {
   const Json* v = find(merged, key);
   if (!v) return fallbacks;
-  if (!v->is_object()) throw ValueError(std::string("設定「") + key + "」はオブジェクトではありません");
+  if (!v->is_object()) throw ValueError(std::string("設定「") + key + "」はオブジェクトではありません" + shown(*v));
   Json out = *v;
   for (auto it = fallbacks.begin(); it != fallbacks.end(); ++it) {
     if (!out.contains(it.key())) out[it.key()] = it.value();
@@ -122,7 +128,7 @@ Settings::Settings(const Json& merged) {
   if (const Json* v = find(merged, "clinic_name")) clinic_name = text_of(*v, "clinic_name");
 
   const Json& hours = require(merged, "open_hours");
-  if (!hours.is_array()) throw ValueError("設定「open_hours」はリストではありません");
+  if (!hours.is_array()) throw ValueError("設定「open_hours」はリストではありません" + shown(hours));
   for (const Json& p : hours) open_hours.push_back(pair_of(p, "open_hours"));
 
   if (const Json* v = find(merged, "lunch_window"); v && json::truthy(*v)) lunch_window = pair_of(*v, "lunch_window");
@@ -136,7 +142,7 @@ Settings::Settings(const Json& merged) {
   if (const Json* v = find(merged, "counseling_rooms")) counseling_rooms = texts_of(*v, "counseling_rooms");
 
   const Json& groups = require(merged, "chair_groups");
-  if (!groups.is_array()) throw ValueError("設定「chair_groups」はリストではありません");
+  if (!groups.is_array()) throw ValueError("設定「chair_groups」はリストではありません" + shown(groups));
   for (const Json& g : groups) {
     if (!g.is_object() || !g.contains("role") || !g.contains("chairs")) {
       throw ValueError("設定「chair_groups」の項目に role と chairs が必要です");
@@ -149,13 +155,13 @@ Settings::Settings(const Json& merged) {
   }
 
   if (const Json* v = find(merged, "staff_alias")) {
-    if (!v->is_object()) throw ValueError("設定「staff_alias」はオブジェクトではありません");
+    if (!v->is_object()) throw ValueError("設定「staff_alias」はオブジェクトではありません" + shown(*v));
     for (auto it = v->begin(); it != v->end(); ++it) staff_alias[it.key()] = texts_of(it.value(), "staff_alias");
   }
 
   shoshin_link = option(merged, "shoshin_link", Json{{"enabled", false}});
   if (const Json* v = find(merged, "required_staff")) {
-    if (!v->is_array()) throw ValueError("設定「required_staff」はリストではありません");
+    if (!v->is_array()) throw ValueError("設定「required_staff」はリストではありません" + shown(*v));
     required_staff = *v;
   } else {
     required_staff = Json::array();
@@ -197,10 +203,8 @@ namespace {
 constexpr const char* kFixTheFile =
     "「sorune」フォルダの「sorune設定画面.html」で設定を作り直して保存するか、メモ帳などでファイルを直してください。";
 
-}  // namespace
-
-Json load_merged(const std::string& path) {
-  const std::string p = path.empty() ? SETTINGS_PATH() : path;
+// The merged map, or the problem that keeps the file from being used.
+Json merge_file(const std::string& p, std::string* problem) {
   Json merged = DEFAULTS();
   if (!files::exists(p)) return merged;
   try {
@@ -211,18 +215,27 @@ Json load_merged(const std::string& path) {
       throw ValueError(std::string("医院設定.json の中身が「{」で始まっていません（設定は { と } で囲んで書きます）。") +
                        kFixTheFile);
     }
-    Json result = DEFAULTS();
     for (auto it = parsed.begin(); it != parsed.end(); ++it) {
       if (!it.key().empty() && it.key()[0] == '_') continue;
-      result[it.key()] = it.value();
+      merged[it.key()] = it.value();
     }
-    merged = std::move(result);
   } catch (const std::exception& e) {
+    *problem = e.what();
+    return DEFAULTS();
+  }
+  return merged;
+}
+
+}  // namespace
+
+Json load_merged(const std::string& path) {
+  std::string problem;
+  Json merged = merge_file(path.empty() ? SETTINGS_PATH() : path, &problem);
+  if (!problem.empty()) {
     // Standard output may be a terminal or another program reading the
     // report: the line stays one valid line whatever the file held.
     std::cout << "医院設定.json の読み込みに失敗したため初期値で動作します: "
-              << safe_text::quote(e.what(), safe_text::MESSAGE_LIMIT) << std::endl;
-    return DEFAULTS();
+              << safe_text::quote(problem, safe_text::MESSAGE_LIMIT) << std::endl;
   }
   return merged;
 }
@@ -231,10 +244,30 @@ Json load_merged(const std::string& path) {
 
 Settings load(const std::string& path) { return Settings(internal::load_merged(path)); }
 
+Reading read(const std::string& path) {
+  Reading reading;
+  Json merged = internal::merge_file(path.empty() ? SETTINGS_PATH() : path, &reading.problem);
+  if (!reading.problem.empty()) return reading;
+  try {
+    reading.settings.emplace(merged);
+  } catch (const std::exception& e) {
+    reading.problem = std::string(e.what()) + "。" + internal::kFixTheFile;
+  }
+  return reading;
+}
+
 }  // namespace settings
 
 const Settings& S() {
-  static const Settings program_wide = settings::load();
+  static const Settings program_wide = [] {
+    settings::Reading reading = settings::read();
+    if (reading.settings) return std::move(*reading.settings);
+    // Standard output may be a terminal or another program reading the
+    // report: the line stays one valid line whatever the file held.
+    std::cout << "医院設定.json の読み込みに失敗したため初期値で動作します: "
+              << safe_text::quote(reading.problem, safe_text::MESSAGE_LIMIT) << std::endl;
+    return Settings(DEFAULTS());
+  }();
   return program_wide;
 }
 

@@ -27,6 +27,9 @@ const Json& DEFAULTS();
 // Path of the settings file in the data folder.
 std::string SETTINGS_PATH();
 
+// File name of the settings screen, a page beside the settings file.
+inline constexpr const char* SETTINGS_SCREEN = "sorune設定画面.html";
+
 struct ChairGroup {
   std::string role;
   std::vector<std::string> chairs;
@@ -75,6 +78,20 @@ namespace settings {
 // Fails only when the merged values cannot be built into Settings.
 Settings load(const std::string& path = "");
 
+// What reading the settings file gave: its settings, or why they cannot be
+// used (the file cannot be read, the JSON is broken, or a value is one the
+// settings reject), in plain Japanese with the place or the key.
+struct Reading {
+  std::optional<Settings> settings;  // absent when the file cannot be used
+  std::string problem;               // empty when it can
+};
+
+// Reads the file at `path` (default SETTINGS_PATH()) over the defaults,
+// without falling back: where load() would use the defaults or fail, this
+// gives the problem. No file gives the defaults. Never throws for the
+// file's content.
+Reading read(const std::string& path = "");
+
 namespace internal {
 
 // The merged map that load() builds its Settings from.
@@ -85,6 +102,9 @@ Json load_merged(const std::string& path = "");
 }  // namespace settings
 
 // The program-wide settings, loaded from the default path on first use.
+// Settings the file gives that cannot be built fall back to the defaults
+// (with the line load() prints), so that no run mode ends over them; a
+// program that shows pages reads the file itself (LiveSettings) and says so.
 const Settings& S();
 
 }  // namespace sorune

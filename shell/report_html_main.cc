@@ -21,7 +21,11 @@
 #include "model/json_input.h"
 #include "report/page_file.h"
 #include "report/report_html.h"
+#include "report/settings_notice.h"
 #include "platform/entry_point.h"
+#include "platform/path_text.h"
+#include "platform/sorune_paths.h"
+#include "settings/live_settings.h"
 #include "shell/command_line.h"
 #include "watcher/process.h"
 
@@ -85,9 +89,15 @@ int run(const std::vector<std::string>& args) {
     shift_name = files::file_name(shift_input->path);
     shift = read_input(*shift_input, read_shift);
   }
-  PatrolResult result = patrol(list.recs, shift ? &*shift : nullptr);
-  write_page(args.back(), render_html(list.recs, result.issues, result.infos, shift ? &*shift : nullptr, &result.stats,
-                                      list.source, shift_name, false));
+  // The clinic's settings as the watcher would use them: a file that
+  // cannot be used gives the defaults and a notice on top of the page.
+  const LiveSettings live;
+  PatrolResult result = patrol(list.recs, shift ? &*shift : nullptr, &live.settings());
+  const std::string out_dir = files::from_path(files::to_path(args.back()).parent_path());
+  write_page(args.back(),
+             with_settings_notice(render_html(list.recs, result.issues, result.infos, shift ? &*shift : nullptr,
+                                              &result.stats, list.source, shift_name, false, &live.settings()),
+                                  live, settings_screen_href(out_dir.empty() ? "." : out_dir, data_dir())));
   return kExitOk;
 }
 

@@ -62,17 +62,59 @@ void make_config_folder(const std::string& base, MadeList& made) {
   made.emplace_back(MADE_CONFIG_FOLDER);
 }
 
+// The settings page's placeholder for the data folder (see settings_page_text).
+constexpr std::string_view kDataFolderSlot = R"(<script type="application/json" id="sorune-data-folder">null</script>)";
+
+// The settings page with the data folder filled in, with the bundle page's
+// modification time; failures are ignored as for the other pages.
+void copy_settings_page(const std::string& from, const std::string& to, const std::string& base) {
+  try {
+    files::write_all(to, settings_page_text(files::read_all(from), base));
+  } catch (const FileError&) {
+    return;
+  }
+  std::error_code ec;
+  const fs::file_time_type mtime = fs::last_write_time(files::to_path(from), ec);
+  if (!ec) fs::last_write_time(files::to_path(to), mtime, ec);
+}
+
 void copy_pages(const std::string& base) {
   const std::string bundle = bundle_dir();
-  for (std::string_view page : {SETTINGS_PAGE, QA_PAGE, WELCOME_PAGE}) {
+  for (std::string_view page : {SETTINGS_PAGE, QA_PAGE, WELCOME_PAGE, IMPORT_CONFIG_PAGE}) {
     const std::string to = files::join(base, page);
     // An existing copy stays, even against a newer page of a newer program:
     // the clinic may have edited it.
-    if (!files::exists(to)) copy_with_mtime(files::join(bundle, page), to);
+    if (files::exists(to)) continue;
+    if (page == SETTINGS_PAGE) {
+      copy_settings_page(files::join(bundle, page), to, base);
+    } else {
+      copy_with_mtime(files::join(bundle, page), to);
+    }
   }
 }
 
 }  // namespace
+
+std::string settings_page_text(std::string_view page, std::string_view data_folder) {
+  const std::size_t at = page.find(kDataFolderSlot);
+  if (at == std::string_view::npos) return std::string(page);
+  // A JSON string inside <script>: "<", ">" and "&" escaped as well, so that
+  // no folder name can close the element or open a comment in it.
+  std::string value;
+  for (char c : json::dump_line(Json(std::string(data_folder)))) {
+    if (c == '<') value += "\\u003c";
+    else if (c == '>') value += "\\u003e";
+    else if (c == '&') value += "\\u0026";
+    else value += c;
+  }
+  const std::string_view slot_head = kDataFolderSlot.substr(0, kDataFolderSlot.find('>') + 1);
+  std::string out(page.substr(0, at));
+  out += slot_head;
+  out += value;
+  out += "</script>";
+  out += page.substr(at + kDataFolderSlot.size());
+  return out;
+}
 
 std::string settings_file_text(const Json& defaults, bool windows) {
   // Line feeds occur only between lines: inside strings JSON escapes them.
@@ -133,7 +175,6 @@ MadeList setup(bool quiet) {
   write_settings_file(base, made);
   make_config_folder(base, made);
   copy_pages(base);
-  S();  // the program-wide settings, fixed for the life of this process
   ensure_inbox();
   register_autostart(real_registration(), made);
   if (!made.empty() && !quiet) say(summary_notice(made, base), "sorune", NoticeKind::info);

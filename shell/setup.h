@@ -11,6 +11,7 @@
 
 #include "common/json.h"
 #include "platform/sorune_paths.h"
+#include "settings/sorune_settings.h"
 
 namespace sorune {
 
@@ -21,14 +22,21 @@ inline constexpr std::string_view MADE_CONFIG_FOLDER = "取り込み設定フォ
 inline constexpr std::string_view MADE_AUTOSTART = "自動起動の登録";
 inline constexpr std::string_view MADE_DESKTOP_LINK = "デスクトップの「rovuzu」";
 
-// The three pages copied from the bundle folder into the data folder.
-inline constexpr std::string_view SETTINGS_PAGE = "sorune設定画面.html";
+// The pages copied from the bundle folder into the data folder.
+inline constexpr std::string_view SETTINGS_PAGE = SETTINGS_SCREEN;
 inline constexpr std::string_view QA_PAGE = "ソルネちゃんのQ&A.html";
 inline constexpr std::string_view WELCOME_PAGE = "ようこそ.html";
+// Writes an import configuration from a sample export.
+inline constexpr std::string_view IMPORT_CONFIG_PAGE = "取り込み設定画面.html";
 
 // The settings file as setup writes it: `defaults` indented by two spaces,
 // non-ASCII as is, CR LF line ends when `windows`, no line end at the end.
 std::string settings_file_text(const Json& defaults, bool windows);
+
+// The settings page as setup copies it: `page` with `data_folder` written
+// into its placeholder as a JSON string, so that the page can say where
+// 医院設定.json belongs. A page without the placeholder comes back as it is.
+std::string settings_page_text(std::string_view page, std::string_view data_folder);
 
 // The summary notice of the setup mode listing `made`, then the data folder.
 std::string summary_notice(const MadeList& made, std::string_view data_folder);

@@ -121,6 +121,7 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
     return result;
   }
   const std::optional<platform::FileIdentity> before = platform::file_identity(claim.path);
+  w.refresh_settings();
   std::string page;
   std::string html;
   std::string trace;
@@ -144,8 +145,9 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
     if (w.hooks().check_delay.count() > 0) w.sleep(w.hooks().check_delay);
     const ShiftSchedule* schedule = found.shift ? &*found.shift : nullptr;
     PatrolResult checked = patrol(loaded.recs, schedule, &w.settings());
-    html = render_html(loaded.recs, checked.issues, checked.infos, schedule, &checked.stats, loaded.source,
-                       found.path ? files::file_name(*found.path) : "", true, &w.settings(), loaded.config);
+    html = w.with_settings_notice(render_html(loaded.recs, checked.issues, checked.infos, schedule, &checked.stats,
+                                              loaded.source, found.path ? files::file_name(*found.path) : "", true,
+                                              &w.settings(), loaded.config));
     // Rewritten while it was read (an export saved again over it): what was
     // checked is not what is there. It goes back to be taken up afresh.
     if (!same_file(claim.path, before)) {
@@ -178,7 +180,7 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
       log("実行エラー: " + log_value(path) + "\n" + trace);
       page = new_page_path(p.BASE, "読み取れませんでした_", stamp);
       try {
-        write_page(page, render_error_html(claim.name, trace, p.ERROR_DIR, true, &help));
+        write_page(page, w.with_settings_notice(render_error_html(claim.name, trace, p.ERROR_DIR, true, &help)));
       } catch (...) {
         drop_reservation(page);
         throw;
@@ -190,7 +192,7 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
     if (!result.moved) {
       result.failure = moved.failure;
       const std::string where = file_not_moved(w, claim, moved.failure, folder);
-      if (failed) html = render_error_html(claim.name, trace, where, false, &help);
+      if (failed) html = w.with_settings_notice(render_error_html(claim.name, trace, where, false, &help));
       write_page(page, with_notice(html, "このファイルを「" + folder + "」フォルダに移せませんでした",
                                    not_moved_notice(moved.failure, folder, where)));
     }

@@ -48,6 +48,7 @@ void maybe_remind(Watcher& w) {
     settle(w, key);
     return;
   }
+  w.refresh_settings();
   const ReminderScope s = choose_scope(local.date, shift);
   const std::string page = files::join(w.places().BASE, REMINDER_PAGE);
   // A failure here leaves the day unsettled: the next pass tries again.

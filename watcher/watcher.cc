@@ -4,12 +4,56 @@
 
 #include "common/error.h"
 #include "import/parse_shift.h"
+#include "report/settings_notice.h"
+#include "watcher/watch_log.h"
 #include "watcher/watch_state.h"
 
 namespace sorune {
 
+namespace {
+
+// The log's words for settings that cannot be used.
+std::string unusable_line(const LiveSettings& live) {
+  return std::string("医院設定.json を使えません（") +
+         (live.on_defaults() ? "初期値の設定でチェックします" : "前に読み込めた設定のままチェックします") + "）: " +
+         log_value(live.problem());
+}
+
+// A log line that cannot be written takes nothing else down with it.
+void log_quietly(const std::string& line) {
+  try {
+    log(line);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
 Watcher::Watcher(WatchHooks hooks, const Settings* settings)
-    : places_(sorune::places()), hooks_(std::move(hooks)), settings_(settings ? settings : &S()), state_(load_state()) {}
+    : places_(sorune::places()), hooks_(std::move(hooks)), fixed_(settings), state_(load_state()) {
+  if (fixed_) return;
+  live_.emplace();
+  if (!live_->problem().empty()) log_quietly(unusable_line(*live_));
+}
+
+void Watcher::refresh_settings() {
+  if (!live_) return;
+  switch (live_->refresh()) {
+    case LiveSettings::Change::none:
+      return;
+    case LiveSettings::Change::reloaded:
+      log_quietly("医院設定.json を読み込み直しました");
+      return;
+    case LiveSettings::Change::unusable:
+      log_quietly(unusable_line(*live_));
+      return;
+  }
+}
+
+std::string Watcher::with_settings_notice(std::string_view html) const {
+  if (!live_) return std::string(html);
+  return sorune::with_settings_notice(html, *live_, settings_screen_href(places_.BASE, places_.BASE));
+}
 
 TimePoint Watcher::now() const { return hooks_.now ? hooks_.now() : std::chrono::system_clock::now(); }
 

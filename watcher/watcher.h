@@ -14,6 +14,7 @@
 
 #include "common/json.h"
 #include "model/record.h"
+#include "settings/live_settings.h"
 #include "settings/sorune_settings.h"
 #include "watcher/drop_folder.h"
 #include "watcher/local_time.h"
@@ -62,13 +63,22 @@ struct FoundShift {
 
 class Watcher {
  public:
-  // `settings` null means the program-wide S(). The state is read from its
-  // file now.
+  // `settings` null means the clinic's settings file, read now and again
+  // whenever it changes (refresh_settings); given settings stay fixed. The
+  // state is read from its file now.
   explicit Watcher(WatchHooks hooks = {}, const Settings* settings = nullptr);
 
   const WatchPlaces& places() const { return places_; }
   const WatchHooks& hooks() const { return hooks_; }
-  const Settings& settings() const { return *settings_; }
+  const Settings& settings() const { return fixed_ ? *fixed_ : live_->settings(); }
+
+  // Reads the settings file again when its time or size changed, and logs
+  // what came of it; called before each file and before the reminder. A file
+  // that cannot be used leaves the settings read before.
+  void refresh_settings();
+  // `html` with the notice that the settings file cannot be used, while it
+  // cannot; for pages written into the data folder.
+  std::string with_settings_notice(std::string_view html) const;
 
   TimePoint now() const;
   void sleep(std::chrono::milliseconds d) const;
@@ -89,7 +99,8 @@ class Watcher {
  private:
   WatchPlaces places_;
   WatchHooks hooks_;
-  const Settings* settings_;
+  const Settings* fixed_;
+  std::optional<LiveSettings> live_;
   Json state_;
   bool saved_ = true;  // the file holds what is in memory, as far as we know
   std::optional<FoundShift> shift_;

@@ -30,6 +30,7 @@ const WIDTHS = [375, 1280];
 const WELCOME = 'ようこそ.html';
 const QA = 'ソルネちゃんのQ&A.html';
 const SETTINGS_SCREEN = 'sorune設定画面.html';
+const IMPORT_SCREEN = '取り込み設定画面.html';
 const HELP_PAGES = { welcome: WELCOME, qa: QA };
 
 let work;
@@ -84,8 +85,8 @@ before(async () => {
   const home = path.join(work, 'home');
   dataDir = path.join(home, 'sorune');
   fs.mkdirSync(dataDir, { recursive: true });
-  // What setup leaves in the data folder: the three pages side by side.
-  for (const name of [WELCOME, QA, SETTINGS_SCREEN]) fs.copyFileSync(path.join(resources, name), path.join(dataDir, name));
+  // What setup leaves in the data folder: the pages side by side.
+  for (const name of [WELCOME, QA, SETTINGS_SCREEN, IMPORT_SCREEN]) fs.copyFileSync(path.join(resources, name), path.join(dataDir, name));
   fs.copyFileSync(path.join(fixtures, 'settings.json'), path.join(dataDir, '医院設定.json'));
   resultPage = path.join(dataDir, 'ミオラ結果_20260704_083015.html');
   execFileSync(reportHtml, [path.join(fixtures, 'records.json'), path.join(fixtures, 'shift.json'), resultPage], {
@@ -125,9 +126,9 @@ test('help pages: every picture is the shipped mascot, as the embedding script w
       assert.ok(src, `${name}: ${picture} is embedded as a JPEG data URI`);
       assert.ok(Buffer.from(src, 'base64').equals(fs.readFileSync(path.join(PICTURE_DIR, picture))), `${name}: ${picture}`);
     }
-    // Self-contained: no address outside the page except its two siblings.
+    // Self-contained: no address outside the page except its siblings.
     for (const [, url] of source.matchAll(/\b(?:href|src)="([^"]*)"/g)) {
-      assert.ok(/^(#|data:|ソルネちゃんのQ&amp;A\.html|sorune設定画面\.html|ようこそ\.html)/.test(url), `${name}: ${url.slice(0, 60)}`);
+      assert.ok(/^(#|data:|ソルネちゃんのQ&amp;A\.html|sorune設定画面\.html|ようこそ\.html|取り込み設定画面\.html)/.test(url), `${name}: ${url.slice(0, 60)}`);
     }
   }
 });
@@ -185,7 +186,7 @@ for (const [key, name] of Object.entries(HELP_PAGES)) {
       if (target.hash) targets.get(file).add(decodeURIComponent(target.hash.slice(1)));
     }
     const siblings = [...targets.keys()].map((f) => path.basename(f)).sort();
-    for (const other of [WELCOME, QA, SETTINGS_SCREEN].filter((n) => n !== name)) {
+    for (const other of [WELCOME, QA, SETTINGS_SCREEN, IMPORT_SCREEN].filter((n) => n !== name)) {
       assert.ok(siblings.includes(other), `links to ${other}`);
     }
 
@@ -334,4 +335,17 @@ test('Q&A: the worked import example reads as the page says', async () => {
   assert.equal(out[0], `${shown.length}件 取り込み（設定: ${config.name}）`);
   assert.deepEqual(out.slice(1).map((l) => l.trim()), shown);
   assert.equal(shown.length, 3, 'the cancelled row is left out');
+});
+
+test('Q&A: changing the settings quotes what the settings screen says after saving, and asks for no restart', async () => {
+  const { page, errors } = await open(path.join(dataDir, QA));
+  const answer = await page.locator('#q-settings').textContent();
+  await page.close();
+  const screenSource = readSource(path.join(resources, SETTINGS_SCREEN));
+  const quoted = [...answer.matchAll(/「(保存しました。[^」]*)」/g)].map((m) => m[1]);
+  assert.equal(quoted.length, 1, answer);
+  assert.ok(screenSource.includes(`'${quoted[0]}'`), `the screen says 「${quoted[0]}」 word for word`);
+  for (const m of answer.matchAll(/再起動.{0,6}/g)) assert.match(m[0], /^再起動はいりません/, 'no restart asked for');
+  assert.match(answer, /次にチェックするファイルから/);
+  assert.deepEqual(errors, []);
 });

@@ -2,8 +2,10 @@
 // error, page error and request it makes recorded.
 import { pathToFileURL } from 'node:url';
 
-export async function openPage(context, file, width = 1280) {
+// `prepare(page)`, when given, runs before the page loads (for init scripts).
+export async function openPage(context, file, width = 1280, prepare = null) {
   const page = await context.newPage();
+  if (prepare) await prepare(page);
   const errors = [];
   const requests = [];
   page.on('console', (msg) => {

@@ -3,12 +3,25 @@
 // must be byte for byte the file the setup would write for those values and
 // read back by sorune's own settings reader. Wrong entries are named next to
 // their field and block saving; keys the screen does not know survive.
+//
+// Where the browser can write a chosen file back (Edge, Chrome), the screen
+// opens the real 医院設定.json and saves it in place; elsewhere it downloads
+// and names the data folder, which the first-run setup writes into its copy.
+// Headless Chromium can neither be handed a file through its file window
+// (the window is never shown and cannot be answered) nor answer the question
+// the browser asks before a page may change a file, so: the download path
+// runs with the API hidden, as in Firefox; a real handle comes from dropping
+// the file through the browser's own drag and drop, with the browser told to
+// refuse every question; and the whole way through the real file window and
+// the real questions runs in a shown Chromium on a virtual X display, when
+// Xvfb and xdotool are there.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 import { openPage } from './open_page.mjs';
 
@@ -17,29 +30,41 @@ const readbackExe = process.env.SETTINGS_READBACK;
 const screen = path.join(process.env.RESOURCES || '', 'sorune設定画面.html');
 const artifacts = process.env.BROWSER_ARTIFACTS || path.join(process.cwd(), 'artifacts');
 const executablePath = process.env.SORUNE_CHROMIUM || '/usr/bin/chromium';
+const BROWSER_ARGS = ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync'];
+const SAVED = '保存しました。次にチェックするファイルから新しい設定で確認します。';
 
 let work;
 let context;
 let setupText; // 医院設定.json as `sorune --setup` writes it
+let dataDir; // the data folder of that setup, with its copy of the screen
 
-before(async () => {
-  assert.ok(sorune && readbackExe && process.env.RESOURCES, 'SORUNE_EXE, SETTINGS_READBACK and RESOURCES must be set');
-  work = fs.mkdtempSync(path.join(os.tmpdir(), 'sorune-settings-'));
-  const home = path.join(work, 'home');
-  fs.mkdirSync(home);
+// `sorune --setup` for a scratch home folder; its data folder.
+function setup(home) {
+  fs.mkdirSync(home, { recursive: true });
   const env = { ...process.env, HOME: home, SORUNE_HOME: home };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
   execFileSync(sorune, ['--setup'], { env, stdio: 'pipe' });
-  setupText = fs.readFileSync(path.join(home, 'sorune', '医院設定.json'), 'utf8');
-  fs.mkdirSync(artifacts, { recursive: true });
-  context = await chromium.launchPersistentContext(path.join(work, 'profile'), {
+  return path.join(home, 'sorune');
+}
+
+function launch(profile, extraArgs = []) {
+  return chromium.launchPersistentContext(path.join(work, profile), {
     executablePath,
     headless: true,
     acceptDownloads: true,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
+    args: ['--headless', ...BROWSER_ARGS, ...extraArgs],
   });
+}
+
+before(async () => {
+  assert.ok(sorune && readbackExe && process.env.RESOURCES, 'SORUNE_EXE, SETTINGS_READBACK and RESOURCES must be set');
+  work = fs.mkdtempSync(path.join(os.tmpdir(), 'sorune-settings-'));
+  dataDir = setup(path.join(work, 'home'));
+  setupText = fs.readFileSync(path.join(dataDir, '医院設定.json'), 'utf8');
+  fs.mkdirSync(artifacts, { recursive: true });
+  context = await launch('profile');
 });
 
 after(async () => {
@@ -47,9 +72,17 @@ after(async () => {
   if (work) fs.rmSync(work, { recursive: true, force: true });
 });
 
-// The page with everything it logs or asks for recorded.
-function open(width = 1280) {
-  return openPage(context, screen, width);
+// A browser without the File System Access API (Firefox, say): the screen
+// can only download what it saves.
+const withoutApi = (page) => page.addInitScript(() => {
+  delete window.showOpenFilePicker;
+  delete window.showSaveFilePicker;
+});
+
+// The page with everything it logs or asks for recorded; without the API
+// unless `api`.
+function open(width = 1280, { api = false, file = screen, browser = context } = {}) {
+  return openPage(browser, file, width, api ? null : withoutApi);
 }
 
 function scratch(name, text) {
@@ -61,6 +94,23 @@ function scratch(name, text) {
 async function loadFile(page, file) {
   await page.setInputFiles('#file', file);
   await page.waitForFunction(() => /を開きました|読めません|なっていません/.test(document.getElementById('status').textContent));
+}
+
+// Drops a file from disk on the page through the browser's own drag and
+// drop, as from the desktop: the page gets a real handle of the file.
+async function dropFile(page, file) {
+  const cdp = await page.context().newCDPSession(page);
+  const data = { items: [], files: [file], dragOperationsMask: 1 };
+  for (const type of ['dragEnter', 'dragOver', 'drop']) {
+    await cdp.send('Input.dispatchDragEvent', { type, x: 180, y: 400, data });
+  }
+  await cdp.detach();
+}
+
+async function waitStatus(page, re) {
+  await page.waitForFunction((src) => new RegExp(src).test(document.getElementById('status').textContent), re.source,
+    { timeout: 15000 });
+  return page.locator('#status').textContent();
 }
 
 async function save(page) {
@@ -90,6 +140,16 @@ function readback(file) {
   return JSON.parse(lines[0]);
 }
 
+// The page fits its width: nothing scrolls sideways.
+async function fits(page) {
+  const fit = await page.evaluate(() => ({
+    body: document.body.scrollWidth,
+    root: document.documentElement.scrollWidth,
+    inner: window.innerWidth,
+  }));
+  assert.ok(fit.body <= fit.inner && fit.root <= fit.inner, JSON.stringify(fit));
+}
+
 const field = (page, key) => page.locator(`[data-key="${key}"]`);
 const rowInputs = (page, key, row) => field(page, key).locator('.row').nth(row).locator('input[type=text]');
 
@@ -104,10 +164,9 @@ test('the embedded defaults are the file the setup writes, and saving them chang
   await page.close();
 });
 
-test('one change in each group: exact bytes, read back by sorune', async () => {
-  const { page, errors } = await open();
-  await loadFile(page, scratch('setup.json', setupText));
-
+// One change in each group of the form; the file the setup wrote, with
+// those changes, as the screen must save it.
+async function changeOneInEachGroup(page) {
   await field(page, 'clinic_name').locator('input').fill('さくら歯科 "本院"');
   await rowInputs(page, 'open_hours', 0).nth(1).fill('12:30');
   await field(page, 'open_hours').getByRole('button', { name: /時間帯を足す/ }).click();
@@ -156,12 +215,11 @@ test('one change in each group: exact bytes, read back by sorune', async () => {
   expected.treatment_minutes.enabled = true;
   expected.treatment_minutes.rules = [{ keyword: 'インプラント', minutes: 60 }];
   expected.treatment_constraints.rules = [{ keyword: '抜歯', allowed_roles: ['Dr'] }];
+  return expected;
+}
 
-  const saved = await save(page);
-  assert.equal(saved.toString('utf8'), JSON.stringify(expected, null, 2));
-  assert.notEqual(saved[0], 0xef, 'no byte-order mark');
-
-  const s = readback(scratch('changed.json', saved));
+// sorune's reader agrees on every change of changeOneInEachGroup.
+function assertChangesReadBack(s) {
   assert.equal(s.clinic_name, 'さくら歯科 "本院"');
   assert.deepEqual(s.open_hours, [['09:00', '12:30'], ['14:00', '18:00']]);
   assert.deepEqual(s.lunch_window, ['12:00', '14:30']);
@@ -175,6 +233,18 @@ test('one change in each group: exact bytes, read back by sorune', async () => {
   assert.deepEqual(s.chair_buffer, { enabled: true, minutes: 10, level: '警告' });
   assert.deepEqual(s.treatment_minutes.rules, [{ keyword: 'インプラント', minutes: 60 }]);
   assert.deepEqual(s.treatment_constraints.rules, [{ keyword: '抜歯', allowed_roles: ['Dr'] }]);
+}
+
+test('one change in each group: exact bytes, read back by sorune', async () => {
+  const { page, errors } = await open();
+  await loadFile(page, scratch('setup.json', setupText));
+  const expected = await changeOneInEachGroup(page);
+
+  const saved = await save(page);
+  assert.equal(saved.toString('utf8'), JSON.stringify(expected, null, 2));
+  assert.notEqual(saved[0], 0xef, 'no byte-order mark');
+
+  assertChangesReadBack(readback(scratch('changed.json', saved)));
   assert.deepEqual(errors, []);
   await page.close();
 });
@@ -280,3 +350,223 @@ for (const width of [375, 1280]) {
     await page.close();
   });
 }
+
+test('the copy the setup makes names the data folder, whatever its characters; the shipped page says where it usually is', async () => {
+  // A space, both quotes, a backslash, "</script>" and Japanese in the path.
+  const odd = setup(path.join(work, 'a "b\' </script> C\\花子'));
+  const copied = path.join(odd, 'sorune設定画面.html');
+  for (const width of [375, 1280]) {
+    const { page, errors } = await open(width, { file: copied });
+    assert.equal(await page.locator('#where .path').textContent(), odd);
+    assert.match(await page.locator('#where').textContent(), /ダウンロードしたファイルを、「sorune」フォルダ（.*）の 医院設定\.json と置き換えてください/);
+    assert.equal(await page.locator('#open').isVisible(), false);
+    assert.equal(await page.locator('#pick').isVisible(), true);
+    assert.equal((await save(page)).toString('utf8'), setupText);
+    assert.equal(await page.locator('#status').textContent(),
+      `「医院設定.json」をダウンロードしました（ダウンロードのフォルダ）。それを「sorune」フォルダ（${odd}）の 医院設定.json と置き換えてください。置き換えると、次にチェックするファイルから新しい設定で確認します。`);
+    await fits(page);
+    await page.screenshot({ path: path.join(artifacts, `settings-download-${width}.png`) });
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+  // Where the file can be written in place, the page asks for the real one.
+  const withApi = await open(1280, { api: true, file: copied });
+  assert.equal(await withApi.page.locator('#where .path').textContent(), odd);
+  assert.match(await withApi.page.locator('#where').textContent(), /^「医院設定\.json を開く」で、「sorune」フォルダ（.*）の 医院設定\.json を選んでください。/);
+  assert.equal(await withApi.page.locator('#open').isVisible(), true);
+  assert.equal(await withApi.page.locator('#pick').isVisible(), false);
+  assert.equal(await withApi.page.locator('#reopen').isVisible(), false);
+  assert.deepEqual(withApi.errors, []);
+  await withApi.page.close();
+  // The page of the program's own folder knows no path.
+  const shipped = await open();
+  assert.equal(await shipped.page.locator('#where .path').count(), 0);
+  assert.match(await shipped.page.locator('#where').textContent(),
+    /ダウンロードしたファイルを、soruneを入れたときに作られた「sorune」フォルダ（ふつうはユーザーのフォルダの中）の 医院設定\.json と置き換えてください/);
+  await shipped.page.close();
+});
+
+test('a dropped 医院設定.json opens for saving in place; a refused write falls back to the download; the next visit offers the file again', async () => {
+  // This browser refuses whatever it would ask the user.
+  const refusing = await launch('profile-refusing', ['--deny-permission-prompts']);
+  try {
+    const folder = path.join(work, 'dropped');
+    fs.mkdirSync(folder);
+    const file = path.join(folder, '医院設定.json');
+    fs.writeFileSync(file, setupText.replace('"slot_min": 15', '"slot_min": 20'));
+    for (const width of [375, 1280]) {
+      const { page, errors } = await open(width, { api: true, file: path.join(dataDir, 'sorune設定画面.html'), browser: refusing });
+      await dropFile(page, file);
+      assert.equal(await waitStatus(page, /を開きました|読め/), '「医院設定.json」を開きました。「保存する」で、このファイルに上書きします。');
+      assert.equal(await field(page, 'slot_min').locator('input').inputValue(), '20');
+      assert.equal(await page.locator('#where').textContent(), '開いているファイル: 医院設定.json　「保存する」で、このファイルに上書きします。');
+      await fits(page);
+      await page.screenshot({ path: path.join(artifacts, `settings-opened-${width}.png`) });
+      assert.deepEqual(errors, []);
+      await page.close();
+    }
+
+    const { page, errors } = await open(1280, { api: true, file: path.join(dataDir, 'sorune設定画面.html'), browser: refusing });
+    await dropFile(page, file);
+    await waitStatus(page, /を開きました/);
+    // The same checks as for the download come first.
+    await field(page, 'slot_min').locator('input').fill('0');
+    await refusedSave(page);
+    await field(page, 'slot_min').locator('input').fill('10');
+    const saved = await save(page);
+    const expected = JSON.parse(setupText);
+    expected.slot_min = 10;
+    assert.equal(saved.toString('utf8'), JSON.stringify(expected, null, 2));
+    assert.equal(await page.locator('#status').textContent(),
+      `ブラウザがファイルへの書き込みを許可しなかったため、代わりに「医院設定.json」をダウンロードしました（ダウンロードのフォルダ）。それを「sorune」フォルダ（${dataDir}）の 医院設定.json と置き換えてください。置き換えると、次にチェックするファイルから新しい設定で確認します。`);
+    assert.match(fs.readFileSync(file, 'utf8'), /"slot_min": 20,/, 'the file itself is untouched');
+
+    // The handle is remembered; opening it asks the browser again, which refuses.
+    await page.reload();
+    await page.locator('#reopen').waitFor({ state: 'visible' });
+    assert.equal(await page.locator('#reopen').textContent(), '📂 前回のファイルを開く');
+    await page.click('#reopen');
+    assert.match(await waitStatus(page, /許可/), /^前回のファイルを開く許可がありませんでした。/);
+    assert.equal(await field(page, 'slot_min').locator('input').inputValue(), '15', 'the form stays as it was');
+    assert.equal(await page.locator('#reopen').isVisible(), true, 'still offered');
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    await refusing.close();
+  }
+});
+
+// ---- a shown Chromium on a virtual X display --------------------------------
+
+const onPath = (tool) => (process.env.PATH || '').split(path.delimiter).some((d) => fs.existsSync(path.join(d, tool)));
+const displayTools = ['Xvfb', 'xdotool'].filter((t) => !onPath(t));
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Xvfb on a display number it picks itself among the free ones (so that
+// runs side by side cannot share one), and xdotool on it.
+async function startDisplay() {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x900x24', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  const number = await new Promise((resolve, reject) => {
+    let out = '';
+    server.stdio[3].on('data', (d) => {
+      out += d;
+      if (out.includes('\n')) resolve(out.trim());
+    });
+    server.on('exit', (code) => reject(new Error(`Xvfb ended (${code}) before naming its display`)));
+    setTimeout(() => reject(new Error('Xvfb named no display within 10 s')), 10000).unref();
+  }).catch((e) => {
+    server.kill();
+    throw e;
+  });
+  const env = { ...process.env, DISPLAY: `:${number}` };
+  delete env.WAYLAND_DISPLAY;
+  const xdo = (...args) => execFileSync('xdotool', args, { env, encoding: 'utf8' }).trim();
+  xdo('getdisplaygeometry');
+  return { env, xdo, stop: () => server.kill() };
+}
+
+function visibleWindows(xdo) {
+  try {
+    return xdo('search', '--onlyvisible', '--name', '').split('\n');
+  } catch {
+    return [];
+  }
+}
+
+// Clicks 「医院設定.json を開く」 and answers the browser's file window: the
+// path typed into it (slowly: xdotool types non-ASCII by remapping a key),
+// then its open button, the rightmost at its bottom.
+async function pickInFileWindow(page, xdo, file) {
+  const before = visibleWindows(xdo);
+  await page.click('#open');
+  let win;
+  for (let i = 0; i < 100 && !win; i++) {
+    await sleep(100);
+    win = visibleWindows(xdo).find((w) => !before.includes(w));
+  }
+  assert.ok(win, 'the file window opened');
+  await sleep(500);
+  xdo('type', '--delay', '80', file);
+  await sleep(500);
+  const g = Object.fromEntries(xdo('getwindowgeometry', '--shell', win).split('\n').map((l) => l.split('=')));
+  xdo('mousemove', String(Number(g.X) + Number(g.WIDTH) - 50), String(Number(g.Y) + Number(g.HEIGHT) - 24), 'click', '1');
+}
+
+// Answers the browser's question (「変更を保存しますか」, 「表示を許可しますか」)
+// with its second button, the one that allows.
+async function allow(xdo) {
+  await sleep(1500);
+  xdo('key', 'Tab');
+  xdo('key', 'Return');
+}
+
+test('with a display: the real file window, the save in place after the browser asks, sorune reads it; the next visit reopens it',
+  { skip: displayTools.length ? `not found: ${displayTools.join(', ')} (scripts/install-deps.sh installs them)` : false },
+  async () => {
+    const x = await startDisplay();
+    const shown = () => chromium.launchPersistentContext(path.join(work, 'profile-shown'), {
+      executablePath, headless: false, env: x.env, args: [...BROWSER_ARGS, '--lang=ja'],
+    });
+    const file = path.join(dataDir, '医院設定.json');
+    const copied = pathToFileURL(path.join(dataDir, 'sorune設定画面.html')).href;
+    let browser;
+    try {
+      browser = await shown();
+      let page = browser.pages()[0] || await browser.newPage();
+      await page.setViewportSize({ width: 1280, height: 900 });
+      await page.goto(copied);
+      await pickInFileWindow(page, x.xdo, file);
+      assert.equal(await waitStatus(page, /開きました|読め|見つかりません/), '「医院設定.json」を開きました。「保存する」で、このファイルに上書きします。');
+      const expected = await changeOneInEachGroup(page);
+      await page.click('#save');
+      await allow(x.xdo);
+      assert.equal(await waitStatus(page, /保存しました|ダウンロード/), SAVED);
+      assert.equal(fs.readFileSync(file, 'utf8'), JSON.stringify(expected, null, 2), 'written in place, byte for byte');
+      assertChangesReadBack(readback(file));
+      for (const width of [375, 1280]) {
+        await page.setViewportSize({ width, height: 900 });
+        await page.evaluate(() => window.scrollTo(0, 0));
+        await fits(page);
+        await page.screenshot({ path: path.join(artifacts, `settings-saved-${width}.png`) });
+      }
+      // A second save needs no new question in the same visit.
+      await field(page, 'max_counseling').locator('input').fill('3');
+      await page.click('#save');
+      await page.waitForFunction(() => document.getElementById('save').disabled === false);
+      assert.equal(await page.locator('#status').textContent(), SAVED);
+      assert.equal(readback(file).max_counseling, 3);
+      await browser.close();
+
+      // The next visit: the remembered file, once the browser has asked.
+      browser = await shown();
+      page = browser.pages()[0] || await browser.newPage();
+      await page.goto(copied);
+      await page.locator('#reopen').waitFor({ state: 'visible' });
+      await page.click('#reopen');
+      await allow(x.xdo);
+      assert.equal(await waitStatus(page, /開きました|許可|見つかりません/), '「医院設定.json」を開きました。「保存する」で、このファイルに上書きします。');
+      assert.equal(await field(page, 'clinic_name').locator('input').inputValue(), 'さくら歯科 "本院"');
+      assert.equal(await field(page, 'max_counseling').locator('input').inputValue(), '3');
+
+      // The file moved away: said so, and no longer offered.
+      fs.renameSync(file, `${file}.moved`);
+      await page.reload();
+      await page.click('#reopen');
+      await allow(x.xdo);
+      assert.equal(await waitStatus(page, /開きました|許可|見つかりません/),
+        `前回開いた「医院設定.json」が、元の場所に見つかりません（移動したか、名前を変えたか、消したようです）。「医院設定.json を開く」で、「sorune」フォルダ（${dataDir}）の 医院設定.json を選び直してください。`);
+      assert.equal(await page.locator('#reopen').isVisible(), false);
+      fs.renameSync(`${file}.moved`, file);
+    } catch (e) {
+      try {
+        execFileSync('import', ['-window', 'root', path.join(artifacts, 'settings-display-failure.png')], { env: x.env });
+      } catch {
+        // no ImageMagick: the assertion says enough
+      }
+      throw e;
+    } finally {
+      if (browser) await browser.close().catch(() => {});
+      x.stop();
+    }
+  });

@@ -92,6 +92,37 @@ Settings with(const std::string& key, const Json& value) {
   return Settings(m);
 }
 
+// Reading for use never falls back in silence: each file that cannot be
+// used gives no settings and a problem that points at the mistake.
+TEST_F(SettingsFileTest, ReadNamesWhatKeepsTheFileFromBeingUsed) {
+  struct Case {
+    const char* what;
+    const char* content;  // nullptr: no file
+    std::vector<std::string> problem_has;  // empty: usable
+  } cases[] = {
+      {"no file", nullptr, {}},
+      {"a usable file", R"({"max_treatment": 3})", {}},
+      {"a stray comma", "{\n  \"max_treatment\": 3,\n}", {"3 行目 1 文字目", "sorune設定画面.html"}},
+      {"a list on top", "[1, 2]", {"「{」で始まっていません"}},
+      {"slot_min 0", R"({"slot_min": 0})", {"slot_min", "0"}},
+      {"slot_min as a word", R"({"slot_min": "abc"})", {"slot_min", "\"abc\""}},
+      {"a room list given as text", R"({"counseling_rooms": "C1"})", {"counseling_rooms", "\"C1\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(files::to_path(path_));
+    if (c.content) files::write_all(path_, c.content);
+    testing::internal::CaptureStdout();
+    settings::Reading r = settings::read(path_);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // said by the caller, where the staff see it
+    EXPECT_EQ(r.settings.has_value(), c.problem_has.empty()) << r.problem;
+    EXPECT_EQ(r.problem.empty(), c.problem_has.empty());
+    for (const std::string& part : c.problem_has) EXPECT_NE(r.problem.find(part), std::string::npos) << r.problem;
+  }
+  files::write_all(path_, R"({"max_treatment": 3})");
+  EXPECT_EQ(settings::read(path_).settings->max_treatment, 3);
+}
+
 TEST(SettingsTest, ValueRules) {
   // The switch truth test.
   for (const Json& off : {Json(false), Json(nullptr), Json(0), Json(0.0), Json(""), Json::array(), Json::object()}) {

@@ -168,7 +168,7 @@ TEST_F(FailureMessagesTest, BrokenImportConfigurationsThroughSoruneImport) {
   }
 }
 
-// A settings file that cannot be read leaves one line on standard output
+// A settings file that cannot be used leaves one line on standard output
 // and the defaults apply: miora still prints its whole report after it.
 TEST_F(FailureMessagesTest, BrokenSettingsFileThroughMiora) {
   const Outcome plain = run(SORUNE_MIORA, {"list.pdf"});
@@ -188,13 +188,24 @@ TEST_F(FailureMessagesTest, BrokenSettingsFileThroughMiora) {
     EXPECT_NE(m.find("「sorune設定画面.html」"), std::string::npos) << m;
     EXPECT_EQ(o.out.substr(end + 1), plain.out);
   }
-  // Values of the wrong type stop the run with a failure line instead.
-  for (const char* bad : {R"({"slot_min": "abc"})", R"({"chair_groups": [{"role": "DH"}]})",
-                          R"({"open_hours": "あ"})", R"({"counseling_rooms": null})"}) {
-    SCOPED_TRACE(bad);
-    files::write_all(data_dir_ + "/医院設定.json", bad);
-    const std::string m = failed(run(SORUNE_MIORA, {"list.pdf"}));
-    EXPECT_EQ(m.find("設定「"), 0u) << m;
+  // So do values of the wrong type: the line names the key.
+  struct Bad {
+    const char* file;
+    const char* key;
+  } bad_values[] = {{R"({"slot_min": "abc"})", "slot_min"},
+                    {R"({"chair_groups": [{"role": "DH"}]})", "chair_groups"},
+                    {R"({"open_hours": "あ"})", "open_hours"},
+                    {R"({"counseling_rooms": null})", "counseling_rooms"}};
+  for (const Bad& bad : bad_values) {
+    SCOPED_TRACE(bad.file);
+    files::write_all(data_dir_ + "/医院設定.json", bad.file);
+    const Outcome o = run(SORUNE_MIORA, {"list.pdf"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    ASSERT_EQ(o.out.rfind(kSettingsLine, 0), 0u) << o.out.substr(0, 400);
+    const std::size_t end = o.out.find('\n');
+    const std::string m = o.out.substr(kSettingsLine.size(), end - kSettingsLine.size());
+    EXPECT_EQ(m.find(std::string("設定「") + bad.key + "」"), 0u) << m;
+    EXPECT_EQ(o.out.substr(end + 1), plain.out);
   }
 }
 

@@ -49,6 +49,36 @@ TEST(SettingsFileText, TheDefaultsReadBackAsThemselves) {
   EXPECT_EQ(settings_file_text(Json{{"a", "x\ny"}}, true), "{\r\n  \"a\": \"x\\ny\"\r\n}");
 }
 
+TEST(SettingsPageText, TheDataFolderGoesIntoThePlaceholderAsAJsonString) {
+  const std::string head = "<p>x</p>\n<script type=\"application/json\" id=\"sorune-data-folder\">";
+  const std::string page = head + "null</script>\n<script>var a = 1;</script>\n";
+  struct Case {
+    std::string folder;
+    std::string written;  // what stands between the tags
+  };
+  const std::vector<Case> cases = {
+      {"C:\\Users\\花子\\sorune", R"("C:\\Users\\花子\\sorune")"},
+      {"/home/o'neil \"q\"/sorune", R"("/home/o'neil \"q\"/sorune")"},
+      // Nothing in a name may end the element or open a comment in it.
+      {"/tmp/a</script><script>alert(1)</script>/sorune",
+       R"("/tmp/a\u003c/script\u003e\u003cscript\u003ealert(1)\u003c/script\u003e/sorune")"},
+      {"/tmp/<!--&x/sorune", R"("/tmp/\u003c!--\u0026x/sorune")"},
+      {"", R"("")"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = settings_page_text(page, c.folder);
+    EXPECT_EQ(out, head + c.written + "</script>\n<script>var a = 1;</script>\n") << c.folder;
+    EXPECT_EQ(Json::parse(c.written).get<std::string>(), c.folder);
+  }
+  // A page without the placeholder (edited, or of another version) is left
+  // as it is; only the first placeholder is filled.
+  for (const std::string& other : {std::string("<p>nothing here</p>"), head + "\"C:\\\\old\"</script>"}) {
+    EXPECT_EQ(settings_page_text(other, "C:\\x"), other);
+  }
+  const std::string twice = page + page;
+  EXPECT_EQ(settings_page_text(twice, "/d"), head + "\"/d\"</script>\n<script>var a = 1;</script>\n" + page);
+}
+
 TEST(SummaryNotice, ListsTheMadeThingsThenTheDataFolder) {
   EXPECT_EQ(summary_notice({"医院設定.json", "取り込み設定フォルダ", "自動起動の登録", "デスクトップの「rovuzu」"},
                            "C:\\Users\\花子\\sorune"),

@@ -45,10 +45,16 @@ TEST(SetupMode, FirstRunCreatesWhatIsMissingAndSaysSo) {
     EXPECT_EQ(files::read_all(copy), files::read_all(bundle("取り込み設定/" + name))) << name;
     EXPECT_EQ(mtime(copy), mtime(bundle("取り込み設定/" + name))) << name;
   }
-  for (const char* page : {"sorune設定画面.html", "ソルネちゃんのQ&A.html", "ようこそ.html"}) {
+  // The settings page carries the data folder, for saying where its file goes.
+  for (const char* page : {"sorune設定画面.html", "ソルネちゃんのQ&A.html", "ようこそ.html", "取り込み設定画面.html"}) {
     const std::string copy = files::join(h.data, page);
     ASSERT_TRUE(files::exists(copy)) << page;
-    EXPECT_EQ(files::read_all(copy), files::read_all(bundle(page))) << page;
+    const std::string shipped = files::read_all(bundle(page));
+    const bool settings_page = std::string(page) == "sorune設定画面.html";
+    EXPECT_EQ(files::read_all(copy), settings_page ? settings_page_text(shipped, h.data) : shipped) << page;
+    if (settings_page) {
+      EXPECT_NE(files::read_all(copy), shipped);
+    }
     EXPECT_EQ(mtime(copy), mtime(bundle(page))) << page;
   }
 
@@ -74,7 +80,9 @@ TEST(SetupMode, RepairsOnlyWhatIsMissing) {
   ASSERT_EQ(h.run({"--setup"}).exit, 0);
   const std::string qa = files::join(h.data, "ソルネちゃんのQ&A.html");
   const std::string readme = files::join(h.inbox, "このフォルダについて.txt");
+  const std::string screen = files::join(h.data, "sorune設定画面.html");
   files::write_all(qa, "医院で書き換えたページ");
+  files::write_all(screen, "医院で書き換えた設定画面");
   files::write_all(readme, "医院のメモ");
   fs::remove(files::to_path(files::join(h.data, "医院設定.json")));
   fs::remove(files::to_path(files::join(h.data, "ようこそ.html")));
@@ -84,6 +92,7 @@ TEST(SetupMode, RepairsOnlyWhatIsMissing) {
   EXPECT_EQ(r.out, "soruneの準備ができました。\n\n作成したもの:\n・医院設定.json\n\n設定の保存先:\n" + h.data + "\n");
   EXPECT_EQ(files::read_all(files::join(h.data, "医院設定.json")), settings_file_text(DEFAULTS(), false));
   EXPECT_EQ(files::read_all(qa), "医院で書き換えたページ");        // never replaced
+  EXPECT_EQ(files::read_all(screen), "医院で書き換えた設定画面");  // nor filled in again
   EXPECT_TRUE(files::exists(files::join(h.data, "ようこそ.html")));  // copied again, silently
   EXPECT_EQ(files::read_all(readme), "医院のメモ");
 

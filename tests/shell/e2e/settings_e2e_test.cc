@@ -1,0 +1,98 @@
+// The clinic's settings file as the staff change it while `sorune --watch`
+// runs: a saved change is used from the next file on, a broken save keeps
+// the settings read before and every page says so, and a watcher that starts
+// with an unusable file runs on the defaults instead of stopping.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/files.h"
+#include "tests/shell/e2e/scratch_home.h"
+
+namespace sorune::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kNotice = "医院設定.json の設定を使えませんでした";
+
+// The settings file saved anew, as a save from the settings screen or an
+// editor leaves it; the time moves on so that even a coarse clock sees it.
+void save_settings(const ScratchHome& h, const std::string& text) {
+  static int saves = 0;
+  const std::string path = h.data + "/医院設定.json";
+  files::write_all(path, text);
+  fs::last_write_time(files::to_path(path), fs::file_time_type::clock::now() + std::chrono::seconds(++saves));
+}
+
+// Drops the CSV export under `name` and returns the text of the page it gave.
+std::string check(ScratchHome& h, const std::string& name) {
+  const std::size_t before = h.opened().size();
+  ScratchHome::put(source_file(kCsv), h.inbox, name);
+  EXPECT_TRUE(h.wait_opened(before + 1)) << files::read_all(h.log);
+  if (h.opened().size() <= before) return "";
+  return files::read_all(h.opened().back());
+}
+
+TEST(SettingsE2eTest, TheWatcherUsesSavedSettingsFromTheNextFileAndKeepsThemThroughABrokenSave) {
+  ScratchHome h;
+  h.settle_todays_reminder();
+  h.run({"--setup"});
+  std::optional<Proc> watcher(h.start({"--watch"}));
+  ASSERT_TRUE(eventually([&] { return count_containing(h.log_lines(), "監視を開始しました") > 0; }));
+
+  const std::string first = check(h, "一覧1.csv");
+  EXPECT_NE(first.find("ほるたか歯科医院 ミオラ"), std::string::npos);
+
+  save_settings(h, R"({"clinic_name": "さくら通り歯科", "max_treatment": 3})");
+  const std::string second = check(h, "一覧2.csv");
+  EXPECT_NE(second.find("さくら通り歯科 ミオラ"), std::string::npos);
+  EXPECT_EQ(second.find(kNotice), std::string::npos);
+  EXPECT_EQ(count_containing(h.log_lines(), "医院設定.json を読み込み直しました"), 1u) << files::read_all(h.log);
+
+  save_settings(h, "{\"clinic_name\": \"べつの歯科\",\n \"max_treatment\": 5,\n}\n");
+  const std::string third = check(h, "一覧3.csv");
+  EXPECT_NE(third.find(kNotice), std::string::npos);
+  EXPECT_NE(third.find("3 行目 1 文字目"), std::string::npos);
+  EXPECT_NE(third.find("前に読み込めた設定のまま"), std::string::npos);
+  EXPECT_NE(third.find("さくら通り歯科 ミオラ"), std::string::npos);  // the settings read before
+  EXPECT_NE(third.find("<a href=\"sorune設定画面.html\""), std::string::npos);
+  EXPECT_EQ(count_containing(h.log_lines(), "医院設定.json を使えません（前に読み込めた設定のままチェックします）"), 1u);
+
+  // Still broken: the next page says so again, the log only once.
+  EXPECT_NE(check(h, "一覧4.csv").find(kNotice), std::string::npos);
+  EXPECT_EQ(count_containing(h.log_lines(), "医院設定.json を使えません"), 1u);
+  EXPECT_TRUE(watcher->running());
+}
+
+TEST(SettingsE2eTest, AnUnusableValueAtStartGivesTheDefaultsAndANoticeInsteadOfAFailure) {
+  ScratchHome h;
+  h.settle_todays_reminder();
+  h.run({"--setup"});
+  save_settings(h, R"({"clinic_name": "さくら通り歯科", "slot_min": 0})");
+  std::optional<Proc> watcher(h.start({"--watch"}));
+  ASSERT_TRUE(eventually([&] { return count_containing(h.log_lines(), "監視を開始しました") > 0; }))
+      << watcher->out();
+  EXPECT_EQ(count_containing(h.log_lines(), "医院設定.json を使えません（初期値の設定でチェックします）"), 1u)
+      << files::read_all(h.log);
+
+  const std::string page = check(h, "一覧1.csv");
+  EXPECT_NE(page.find(kNotice), std::string::npos);
+  EXPECT_NE(page.find("slot_min"), std::string::npos);
+  EXPECT_NE(page.find("初期値"), std::string::npos);
+  EXPECT_NE(page.find("ほるたか歯科医院 ミオラ"), std::string::npos);
+  EXPECT_TRUE(watcher->running());
+
+  // A manual start says the same on its page.
+  watcher.reset();
+  ScratchHome::put(source_file(kCsv), h.inbox, "一覧2.csv");
+  const std::size_t before = h.opened().size();
+  RunOutput manual = h.run({});
+  EXPECT_EQ(manual.exit, 0) << manual.out;
+  ASSERT_EQ(h.opened().size(), before + 1);
+  EXPECT_NE(files::read_all(h.opened().back()).find(kNotice), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sorune::e2e
