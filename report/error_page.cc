@@ -19,6 +19,8 @@ h2{font-size:18px;color:#1f7d5e;margin:26px 0 10px}
 .card{background:#fff;border:1px solid #cfe8dd;border-radius:14px;padding:12px 16px;margin:0 0 10px}
 .card b{color:#1f7d5e}
 .card ol{margin:0 0 8px;padding-left:1.4em}
+.card ul{margin:6px 0 8px;padding-left:1.4em}
+.card a{color:#1f7d5e;font-weight:bold}
 .path{font-size:13px;background:#eefaf6;border:1px dashed #cfe8dd;border-radius:8px;color:#5c7a70;padding:6px 10px;margin-top:6px;word-break:break-all;overflow-wrap:anywhere}
 .ok{background:#eefaf6;border:1px solid #cfe8dd;border-radius:12px;font-size:14px;color:#1f7d5e;padding:12px 16px;margin:20px 0}
 details.tech{background:#f7faf9;border:1px solid #cfe8dd;border-radius:12px;padding:8px 14px}
@@ -26,10 +28,26 @@ details.tech summary{font-size:13px;color:#7c968c;cursor:pointer}
 details.tech pre{white-space:pre-wrap;overflow-wrap:anywhere;font-size:11.5px;color:#6b8f83;max-height:260px;overflow:auto;margin:8px 0 0}
 )CSS";
 
+// The link to the import configuration screen.
+std::string screen_link() {
+  return "<a href=\"" + std::string(IMPORT_SCREEN_PAGE) + "\">取り込み設定画面</a>";
+}
+
+// When no configuration fitted, that comes first: it is the cause, and the
+// lines say which column each configuration looked for in vain.
+std::string tried_section(const ImportHelp& help) {
+  std::string out =
+      "<h2>取り込み設定と列が合いませんでした</h2>\n"
+      "<div class=\"card\">このファイルの見出しの行に、取り込み設定に書かれた列がそろっていませんでした。<ul>";
+  for (const std::string& line : help.tried) out += "<li>" + esc(safe_text::clean(line)) + "</li>";
+  out += "</ul>" + screen_link() + "で、お使いのシステムの書き出す列の見出しと設定を見比べてください。</div>\n";
+  return out;
+}
+
 }  // namespace
 
 std::string render_error_html(std::string_view filename, std::string_view detail, std::string_view inbox,
-                              bool moved) {
+                              bool moved, const ImportHelp* help) {
   // A file name may hold bytes that are no UTF-8 (on Linux a name is any
   // bytes); the page stays valid UTF-8 and shows them as \xNN.
   const std::string shown_name = safe_text::quote(filename, 0);
@@ -43,6 +61,7 @@ std::string render_error_html(std::string_view filename, std::string_view detail
 
   out += "<div class=\"head\">" + sorune_img("sad") + "<div class=\"t\">読み取れませんでした</div><div class=\"f\">" +
          esc(shown_name) + "</div></div>\n";
+  if (help && help->spreadsheet && !help->tried.empty()) out += tried_section(*help);
 
   out +=
       "<h2>よくある原因は、この3つです</h2>\n"
@@ -64,6 +83,9 @@ std::string render_error_html(std::string_view filename, std::string_view detail
   out += moved ? "（「エラー」フォルダに移してあります）" : "（「エラー」フォルダに移せなかったため、ここに残っています）";
   if (!inbox.empty()) out += "<div class=\"path\">" + esc(shown_inbox) + "</div>";
   out += "</div>\n";
+  if (help && help->spreadsheet && help->tried.empty()) {
+    out += "<div class=\"card\">CSV・Excel の読み方（取り込み設定）は、" + screen_link() + "で確かめられます。</div>\n";
+  }
 
   out +=
       "<div class=\"ok\">🦷 予約データが壊れたり、消えたりはしていません。安心してください。<br>"

@@ -4,15 +4,32 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sorune {
+
+// What the page says about import configurations.
+struct ImportHelp {
+  // A CSV or Excel file, read through an import configuration: the page
+  // links the import configuration screen.
+  bool spreadsheet = false;
+  // When no configuration fitted the file: one plain line per configuration
+  // tried on what it missed.
+  std::vector<std::string> tried;
+};
+
+// The import configuration screen, a page in the data folder beside the
+// pages of this folder, so that a relative address reaches it.
+inline constexpr std::string_view IMPORT_SCREEN_PAGE = "取り込み設定画面.html";
 
 // `filename` is the failed file's name as shown to the user; `detail` the
 // failure trace (no folded block when empty); `inbox` the folder the file
 // was moved to (no path box when empty), or, when `moved` is false, where
-// the file stays because it could not be moved. Only builds text: the
+// the file stays because it could not be moved. `help` (null for none)
+// adds what the page says about import configurations: the configurations
+// tried, first of all, and the link to their screen. Only builds text: the
 // caller writes it.
 std::string render_error_html(std::string_view filename, std::string_view detail = "", std::string_view inbox = "",
-                              bool moved = true);
+                              bool moved = true, const ImportHelp* help = nullptr);
 
 }  // namespace sorune

@@ -183,7 +183,7 @@ std::string _info_block(const InfoBlock& block) {
 std::string render_html(const std::vector<AppointmentRecord>& recs, const std::vector<Issue>& issues,
                         const std::vector<InfoBlock>& infos, const ShiftSchedule* shift, const DayStats* stats,
                         std::string_view src_yoyaku, std::string_view src_shift, bool auto_run,
-                        const Settings* settings) {
+                        const Settings* settings, std::string_view import_config) {
   const Settings& st = settings ? *settings : S();
   const std::string period = period_text(recs);
 
@@ -231,7 +231,9 @@ std::string render_html(const std::vector<AppointmentRecord>& recs, const std::v
   std::string shift_name = esc(src_shift);
   out += "<footer><a class=\"qa-link\" href=\"ソルネちゃんのQ&amp;A.html\">🦷 わからないことは「ソルネちゃんのQ&amp;A」へ</a><div>" +
          esc(st.clinic_name) + " ミオラ ｜ 予約一覧: " + esc(src_yoyaku) + " ｜ シフト表: " +
-         (shift_name.empty() ? "なし" : shift_name) + "</div></footer>\n";
+         (shift_name.empty() ? "なし" : shift_name) + "</div>";
+  if (!import_config.empty()) out += "<div class=\"config\">取り込み設定: " + esc(import_config) + "</div>";
+  out += "</footer>\n";
   out += "</div>\n</body>\n</html>\n";
   return out;
 }

@@ -17,11 +17,15 @@ namespace sorune {
 // are read from `recs`; `shift` null or empty means no schedule; `stats` null
 // or empty leaves the dashboard out. `auto_run` marks a check that ran
 // without a user command. The clinic name comes from `settings`, null
-// meaning the program-wide S(). Only builds text: the caller writes it.
+// meaning the program-wide S(). `import_config` names the import
+// configuration the list was read through, on a quiet line under the
+// sources ("" for a list read without one). Only builds text: the caller
+// writes it.
 std::string render_html(const std::vector<AppointmentRecord>& recs, const std::vector<Issue>& issues,
                         const std::vector<InfoBlock>& infos, const ShiftSchedule* shift = nullptr,
                         const DayStats* stats = nullptr, std::string_view src_yoyaku = "",
-                        std::string_view src_shift = "", bool auto_run = false, const Settings* settings = nullptr);
+                        std::string_view src_shift = "", bool auto_run = false, const Settings* settings = nullptr,
+                        std::string_view import_config = "");
 
 namespace internal {
 

@@ -2,12 +2,14 @@
 // page, file it into 済み or エラー, open the page.
 #include "watcher/process.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "check/patrol.h"
 #include "common/error.h"
 #include "common/files.h"
+#include "import/config_fit.h"
 #include "import/file_kind.h"
 #include "import/import_config.h"
 #include "import/parse_vantoza.h"
@@ -18,6 +20,7 @@
 #include "report/page_file.h"
 #include "report/page_notice.h"
 #include "report/report_html.h"
+#include "watcher/import_choice.h"
 #include "watcher/local_time.h"
 #include "watcher/watch_log.h"
 #include "watcher/watch_state.h"
@@ -77,34 +80,32 @@ bool same_file(const std::string& path, const std::optional<platform::FileIdenti
 
 }  // namespace
 
-std::optional<std::string> choose_import_config() {
-  std::vector<std::string> paths;
-  for (const auto& [display, path] : list_configs()) {
-    // Files whose names begin with "_" are samples to copy from, never used.
-    if (files::file_name(path).rfind('_', 0) != 0) paths.push_back(path);
-  }
-  if (paths.empty()) return std::nullopt;
-  if (paths.size() == 1) return paths.front();
-  const Json state = load_state();
-  auto wanted = state.find("import_config");
-  if (wanted != state.end() && wanted->is_string()) {
-    const std::string& name = wanted->get_ref<const std::string&>();
-    for (const std::string& path : paths) {
-      if (files::file_name(path) == name) return path;
-    }
-  }
-  return paths.front();
-}
-
 LoadedRecords load_records(std::string_view path) {
   const std::string file_name = files::file_name(path);
-  if (is_spreadsheet(file_kind(path).value_or(FileKind::pdf))) {
-    std::optional<std::string> config_path = choose_import_config();
-    if (!config_path) throw ReadError(std::string(NO_CONFIG_MESSAGE));
-    ImportConfig config = load_config(*config_path);
-    return {read_any(path, config), config.name ? *config.name : file_name};
+  if (!is_spreadsheet(file_kind(path).value_or(FileKind::pdf))) return {clean(parse_pdf(path)), file_name};
+
+  std::optional<ImportChoice> choice = choose_import_config(path);
+  if (!choice) throw ReadError(std::string(NO_CONFIG_MESSAGE));
+  LoadedRecords loaded;
+  loaded.config = config_label(choice->name, choice->path);
+  const std::string why = choice->reason.empty() ? "" : "（" + choice->reason + "）";
+  if (!why.empty()) loaded.choice = "取り込み設定の選択: " + log_value(file_name) + " → " + loaded.config + why;
+  try {
+    ImportConfig config = load_config(choice->path);
+    loaded.recs = read_any(path, config);
+    loaded.source = config.name ? *config.name : file_name;
+    if (loaded.recs.empty()) {
+      // Nothing read: when no configuration fits the header, say what each
+      // one missed. The header read for the choice serves again.
+      std::vector<ConfigFit> fits = choice->fits ? std::move(*choice->fits) : fit_import_configs(path);
+      const bool none_fits = std::none_of(fits.begin(), fits.end(), [](const ConfigFit& f) { return f.fits(); });
+      if (!fits.empty() && none_fits) throw NoFittingConfigError(NO_RECORDS_MESSAGE, std::move(fits));
+    }
+  } catch (...) {
+    // The trace names the configuration used, and why, whatever failed.
+    rethrow_with_context("取り込み設定: " + loaded.config + why);
   }
-  return {clean(parse_pdf(path)), file_name};
+  return loaded;
 }
 
 ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint> started) {
@@ -124,6 +125,7 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
   std::string page;
   std::string html;
   std::string trace;
+  ImportHelp help;
   bool failed = false;
   try {
     if (before && before->size == 0) throw ReadError(std::string(EMPTY_FILE_MESSAGE));
@@ -138,13 +140,14 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
     } catch (...) {
       rethrow_with_context("予約一覧の読み込み: " + std::string(path));
     }
+    if (!loaded.choice.empty()) log(loaded.choice);
     if (loaded.recs.empty()) throw ReadError(std::string(NO_RECORDS_MESSAGE));
     if (w.hooks().check_delay.count() > 0) w.sleep(w.hooks().check_delay);
     const ShiftSchedule* schedule = found.shift ? &*found.shift : nullptr;
     PatrolResult checked = patrol(loaded.recs, schedule, &w.settings());
     html = w.with_settings_notice(render_html(loaded.recs, checked.issues, checked.infos, schedule, &checked.stats,
                                               loaded.source, found.path ? files::file_name(*found.path) : "", true,
-                                              &w.settings()));
+                                              &w.settings(), loaded.config));
     // Rewritten while it was read (an export saved again over it): what was
     // checked is not what is there. It goes back to be taken up afresh.
     if (!same_file(claim.path, before)) {
@@ -167,6 +170,7 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
   } catch (...) {
     failed = true;
     trace = failure_trace_current();
+    help = import_help_current(path);
   }
   try {
     // The failure branch is outside the guard on purpose: when even the
@@ -176,7 +180,7 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
       log("実行エラー: " + log_value(path) + "\n" + trace);
       page = new_page_path(p.BASE, "読み取れませんでした_", stamp);
       try {
-        write_page(page, w.with_settings_notice(render_error_html(claim.name, trace, p.ERROR_DIR)));
+        write_page(page, w.with_settings_notice(render_error_html(claim.name, trace, p.ERROR_DIR, true, &help)));
       } catch (...) {
         drop_reservation(page);
         throw;
@@ -188,7 +192,7 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
     if (!result.moved) {
       result.failure = moved.failure;
       const std::string where = file_not_moved(w, claim, moved.failure, folder);
-      if (failed) html = w.with_settings_notice(render_error_html(claim.name, trace, where, false));
+      if (failed) html = w.with_settings_notice(render_error_html(claim.name, trace, where, false, &help));
       write_page(page, with_notice(html, "このファイルを「" + folder + "」フォルダに移せませんでした",
                                    not_moved_notice(moved.failure, folder, where)));
     }

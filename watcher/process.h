@@ -29,17 +29,22 @@ inline constexpr std::string_view EMPTY_FILE_MESSAGE =
 struct LoadedRecords {
   std::vector<AppointmentRecord> recs;
   std::string source;
+  // The import configuration read through, as config_label shows it; "" for
+  // a PDF.
+  std::string config = "";
+  // The log line on why that configuration was chosen; "" when there was
+  // only one to take.
+  std::string choice = "";
 };
 
-// Reads a file by its kind (FILE_KINDS): CSV and Excel through the chosen
-// import configuration, anything else as an appointment-list PDF. Throws
-// ReadError with NO_CONFIG_MESSAGE when no configuration applies, or the
-// reader's failure. An empty list is not a failure here.
+// Reads a file by its kind (FILE_KINDS): CSV and Excel through the import
+// configuration choose_import_config picks, anything else as an
+// appointment-list PDF. Throws ReadError with NO_CONFIG_MESSAGE when no
+// configuration applies, NoFittingConfigError when a CSV or Excel file gave
+// no record and no configuration fits its header, or the reader's failure
+// (inside the context of the configuration used). Any other empty list is
+// not a failure here.
 LoadedRecords load_records(std::string_view path);
-
-// The import configuration to use: of the non-sample configurations, the only
-// one, or the one the state's import_config names exactly, or the first.
-std::optional<std::string> choose_import_config();
 
 // What became of a file handed to process().
 struct ProcessResult {

@@ -65,5 +65,38 @@ TEST(ErrorPageTest, EmptyDetailAndInboxLeaveTheirBoxesOut) {
   EXPECT_TRUE(has(html, "<b>読み取れなかったファイルの場所</b>（「エラー」フォルダに移してあります）</div>"));
 }
 
+// A CSV or Excel file: the configurations tried come first, escaped, with
+// the link to their screen; without them the link stands on its own card
+// after what to do. Without help (a PDF) neither.
+TEST(ErrorPageTest, ImportConfigurationsTriedAndTheirScreen) {
+  const std::string link = "<a href=\"取り込み設定画面.html\">取り込み設定画面</a>";
+  ImportHelp tried{true, {"ワカバ予約（ワカバ予約.json）: \"予約日\" の列が見つかりません", "a<b>.json: \"開始\" の列が見つかりません"}};
+  std::string html = render_error_html("予約.csv", "trace\n", "/x/エラー", true, &tried);
+  EXPECT_EQ(inner_all(html, "<h2>"),
+            (std::vector<std::string>{"取り込み設定と列が合いませんでした", "よくある原因は、この3つです", "してほしいこと"}));
+  const std::string card = inner(html, "<div class=\"card\">");
+  EXPECT_EQ(inner_all(card, "<li>"),
+            (std::vector<std::string>{"ワカバ予約（ワカバ予約.json）: &quot;予約日&quot; の列が見つかりません",
+                                      "a&lt;b&gt;.json: &quot;開始&quot; の列が見つかりません"}));
+  EXPECT_TRUE(has(card, "</ul>" + link + "で、"));
+  EXPECT_EQ(probe::count(html, link), 1u);
+  EXPECT_EQ(inner_all(html, "<div class=\"card\">").size(), 5u);
+
+  ImportHelp link_only{true, {}};
+  html = render_error_html("予約.csv", "trace\n", "/x/エラー", true, &link_only);
+  EXPECT_EQ(inner_all(html, "<h2>"), (std::vector<std::string>{"よくある原因は、この3つです", "してほしいこと"}));
+  auto cards = inner_all(html, "<div class=\"card\">");
+  ASSERT_EQ(cards.size(), 5u);
+  EXPECT_EQ(cards[4], "CSV・Excel の読み方（取り込み設定）は、" + link + "で確かめられます。");
+  EXPECT_LT(html.find(cards[4]), html.find("<div class=\"ok\">"));
+
+  const ImportHelp pdf;  // not read through a configuration
+  for (const ImportHelp* none : {static_cast<const ImportHelp*>(nullptr), &pdf}) {
+    html = render_error_html("予約.pdf", "trace\n", "/x/エラー", true, none);
+    EXPECT_FALSE(has(html, "取り込み設定画面"));
+    EXPECT_EQ(inner_all(html, "<div class=\"card\">").size(), 4u);
+  }
+}
+
 }  // namespace
 }  // namespace sorune

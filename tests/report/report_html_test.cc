@@ -191,6 +191,19 @@ TEST(RenderHtmlTest, PeriodChipsAndFooter) {
   EXPECT_EQ(inner(html, "<title>"), "🦷 ミオラ 7/4（土）");
   EXPECT_EQ(inner_all(html, "<span class=\"chip\">")[2], "📋 シフト表: なし");
   EXPECT_TRUE(has(inner(html, "<footer>"), " ｜ 予約一覧: a.pdf ｜ シフト表: なし</div>"));
+  EXPECT_FALSE(has(html, "取り込み設定")) << "a list read without a configuration names none";
+}
+
+TEST(RenderHtmlTest, TheImportConfigurationOnAQuietLineOfTheFooter) {
+  Settings s = clinic();
+  const std::string html =
+      render_html({on("令和8.07.04")}, {}, {}, nullptr, nullptr, "ワカバ<予約>", "", true, &s, "ワカバ<予約>（wakaba.json）");
+  const std::string footer = inner(html, "<footer>");
+  EXPECT_EQ(inner(footer, "<div>"), "ほるたか歯科医院 ミオラ ｜ 予約一覧: ワカバ&lt;予約&gt; ｜ シフト表: なし");
+  EXPECT_EQ(inner_all(html, "<div class=\"config\">"),
+            std::vector<std::string>{"取り込み設定: ワカバ&lt;予約&gt;（wakaba.json）"});
+  EXPECT_TRUE(has(footer, "</div><div class=\"config\">"));
+  EXPECT_EQ(probe::count(html, "wakaba.json"), 1u) << "nowhere else on the page";
 }
 
 TEST(RenderHtmlTest, InformationalBlocksKeptAndDecorated) {

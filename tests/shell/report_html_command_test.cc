@@ -67,8 +67,11 @@ TEST_F(ReportHtmlCommandTest, ReadsCsvThroughTheDataFoldersConfiguration) {
   EXPECT_TRUE(has(page, "🗂️ 予約 5件")) << page.substr(0, 2000);
   EXPECT_TRUE(has(page, "予約一覧: ハクモクレン予約帳"));
 
-  // With a second one, the state's import_config chooses, as in the watcher.
-  files::write_all(config_dir() + "/another.json", R"({"name": "別のシステム", "encoding": "cp932", "columns": {"予約日": "日付"}})");
+  // With a second one that fits the header as well, the state's
+  // import_config chooses, as in the watcher; another.json leaves every row
+  // out by its status.
+  files::write_all(config_dir() + "/another.json", R"({"name": "別のシステム", "encoding": "cp932",
+      "columns": {"予約日": "予約日", "時間帯": "予約時間", "状態": "予約日"}, "skip_status": ["2026"]})");
   EXPECT_EQ(run("\"" + csv + "\" " + q("csv2.html")), 1);
   EXPECT_TRUE(has(stderr_text(), kNoRecords));
   files::write_all(dir_.sub("home/sorune/.watch_state.json"), R"({"import_config": "ハクモクレン予約帳.json"})");

@@ -11,7 +11,9 @@
 #include "common/files.h"
 #include "common/safe_text.h"
 #include "platform/file_identity.h"
+#include "report/page_helpers.h"
 #include "watcher/filing.h"
+#include "watcher/import_choice.h"
 #include "watcher/process.h"
 #include "watcher/drop_folder.h"
 #include "watcher/watch_log.h"
@@ -49,7 +51,10 @@ struct ProcessCase {
   std::string name;                  // its name in the drop folder
   bool ok;
   int count;             // ok: records on the page and in the log line
-  std::string expected;  // ok: the source name on the page; else the trace's last line
+  // ok: the source name on the page; else the trace's last lines (each
+  // line a beginning)
+  std::string expected;
+  std::string config = "";  // ok: the configuration the page names, "" for none
 };
 
 class ProcessCaseTest : public test_util::WatchFixture, public ::testing::WithParamInterface<ProcessCase> {};
@@ -85,14 +90,20 @@ TEST_P(ProcessCaseTest, EndsInItsFolderWithItsPageOpened) {
     EXPECT_TRUE(has(html, "🗂️ 予約 " + std::to_string(c.count) + "件"));
     EXPECT_TRUE(has(html, "（自動実行）"));
     EXPECT_TRUE(has(html, " ｜ 予約一覧: " + c.expected + " ｜ シフト表: なし</div>"));
+    EXPECT_EQ(probe::inner_all(html, "<div class=\"config\">"),
+              c.config.empty() ? std::vector<std::string>{} : std::vector<std::string>{"取り込み設定: " + c.config});
     EXPECT_FALSE(exists(P().ERROR_DIR));
   } else {
-    ASSERT_GE(lines.size(), 4u) << log_text();
+    const std::vector<std::string> last = split_lines(c.expected);
+    ASSERT_GE(lines.size(), 3 + last.size()) << log_text();
     EXPECT_EQ(lines[0].substr(20), "実行エラー: " + path);
     EXPECT_EQ(lines[1], FAILURE_TRACE_HEADING);
-    EXPECT_EQ(lines[lines.size() - 2].substr(0, c.expected.size()), c.expected);
+    for (std::size_t i = 0; i < last.size(); ++i) {
+      const std::string& got = lines[lines.size() - 1 - last.size() + i];
+      EXPECT_EQ(got.substr(0, last[i].size()), last[i]) << log_text();
+    }
     EXPECT_EQ(lines.back(), "");
-    EXPECT_TRUE(has(html, c.expected.substr(c.expected.find(": ") + 2))) << "the page's detail block";
+    EXPECT_TRUE(has(html, esc(c.expected.substr(c.expected.find(": ") + 2)))) << "the page's detail block";
     EXPECT_TRUE(has(html, "<div class=\"path\">" + P().ERROR_DIR + "</div>"));
     EXPECT_EQ(names_in(P().DONE_DIR), std::vector<std::string>{});
   }
@@ -102,20 +113,27 @@ TEST_P(ProcessCaseTest, EndsInItsFolderWithItsPageOpened) {
 const std::string kNoRecords = "ReadError: " + std::string(NO_RECORDS_MESSAGE);
 const std::string kNoConfig = "ReadError: " + std::string(NO_CONFIG_MESSAGE);
 const std::string kEmpty = "ReadError: " + std::string(EMPTY_FILE_MESSAGE);
+// A list that gave nothing while its configuration names columns it lacks.
+const std::string kShippedMisses = kNoRecords +
+    "\n・ハクモクレン予約帳（ハクモクレン予約帳.json）: \"予約日\"、\"予約時間\"、\"予約区分\"、\"患者番号\"、\"患者氏名\" "
+    "ほか9つの列が見つかりません";
+const std::string kWorkbookMisses =
+    kNoRecords + "\n・予約一覧ブック.json: \"日付\"、\"開始\"、\"終了\"、\"患者ID\"、\"名前\" ほか2つの列が見つかりません";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ProcessCaseTest,
     ::testing::Values(
         ProcessCase{"csv_through_the_shipped_configuration", {"shipped", "sample"}, kCsv, "", "予約一覧.csv", true, 5,
-                    "ハクモクレン予約帳"},
-        ProcessCase{"xlsx_through_a_configuration_without_name", {"xlsx"}, kXlsx, "", "予約一覧.xlsx", true, 2, "予約一覧.xlsx"},
-        ProcessCase{"xlsm_is_a_workbook_too", {"xlsx"}, kXlsx, "", "予約.XLSM", true, 2, "予約.XLSM"},
+                    "ハクモクレン予約帳", "ハクモクレン予約帳（ハクモクレン予約帳.json）"},
+        ProcessCase{"xlsx_through_a_configuration_without_name", {"xlsx"}, kXlsx, "", "予約一覧.xlsx", true, 2, "予約一覧.xlsx",
+                    "予約一覧ブック.json"},
+        ProcessCase{"xlsm_is_a_workbook_too", {"xlsx"}, kXlsx, "", "予約.XLSM", true, 2, "予約.XLSM", "予約一覧ブック.json"},
         ProcessCase{"appointment_list_pdf", {}, kListPdf, "", "予約一覧_サンプル.pdf", true, 562, "予約一覧_サンプル.pdf"},
         ProcessCase{"empty_csv", {"shipped"}, "", "", "空.csv", false, 0, kEmpty},
-        ProcessCase{"csv_with_a_header_only", {"shipped"}, "", "Date,Start\n", "見出しだけ.csv", false, 0, kNoRecords},
+        ProcessCase{"csv_with_a_header_only", {"shipped"}, "", "Date,Start\n", "見出しだけ.csv", false, 0, kShippedMisses},
         ProcessCase{"shift_schedule_dropped_as_a_list", {}, kShiftPdf, "", "勤務予定表_サンプル.pdf", false, 0, kNoRecords},
         ProcessCase{"csv_of_another_system", {"xlsx"}, "", "Date,Start,End,Name\r\n2026/07/06,9:00,9:30,Yamada\r\n",
-                    "other.csv", false, 0, kNoRecords},
+                    "other.csv", false, 0, kWorkbookMisses},
         ProcessCase{"csv_with_only_sample_configurations", {"sample"}, kCsv, "", "予約一覧.csv", false, 0, kNoConfig},
         ProcessCase{"csv_without_any_configuration", {}, kCsv, "", "予約一覧.csv", false, 0, kNoConfig},
         ProcessCase{"damaged_pdf", {}, "", "%PDF-1.4 truncated", "壊れた.pdf", false, 0, "ReadError: PDFとして読み取れません"},
@@ -174,15 +192,97 @@ TEST_F(ConfigChoiceTest, SamplesNeverAndTheStateOnlyByExactFileName) {
       {"upper-case extension", {"A.JSON", "b.json"}, R"({"import_config": "A.JSON"})", "A.JSON"},
       {"a sample named in the state", {"_s.json", "a.json", "b.json"}, R"({"import_config": "_s.json"})", "a.json"},
   };
+  // Configurations that name no column fit no file: the header never
+  // decides here, the file-name order does.
   const std::string dir = files::join(data(), "取り込み設定");
+  const std::string file = dir_.sub("予約.csv");
+  files::write_all(file, "日付,開始\n2026/07/06,9:00\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(files::to_path(dir));
     fs::remove(files::to_path(P().STATE_FILE));
     for (const std::string& name : c.configs) add_config(name, "{}");
     if (c.state) files::write_all(P().STATE_FILE, *c.state);
-    std::optional<std::string> got = choose_import_config();
-    EXPECT_EQ(got, c.want ? std::optional<std::string>(files::join(dir, *c.want)) : std::nullopt);
+    std::optional<ImportChoice> got = choose_import_config(file);
+    EXPECT_EQ(got ? std::optional<std::string>(got->path) : std::nullopt,
+              c.want ? std::optional<std::string>(files::join(dir, *c.want)) : std::nullopt);
+  }
+}
+
+// With several configurations and none named in the state, the one whose
+// columns all stand in the file's header is taken; when none or several
+// fit, the first (of those that fit, or that can be loaded).
+TEST_F(ConfigChoiceTest, TheHeaderChoosesWhenTheStateNamesNone) {
+  const std::string fits = R"({"name": "ワカバ予約", "columns": {"予約日": "日付", "開始": "開始", "氏名": "名前", "時間帯": ""}})";
+  const std::string fits_too = R"({"columns": {"予約日": "日付", "開始": "開始"}})";
+  const std::string misses = R"({"name": "ハクモクレン予約帳", "columns": {"予約日": "予約日", "時間帯": "予約時間"}})";
+  const std::string misses_one = R"({"columns": {"予約日": "日付", "開始": "開始", "チェア": "ユニット"}})";
+  const std::string broken = R"({"columns": {"予約日": )";
+  const std::string list = "予約一覧\n日付,開始,終了,名前\n2026/07/06,9:00,9:30,山田\n";
+  const std::string grid = "時間,Dr1\n9:00,9:00-9:30<12>\n";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> configs;  // file name, text
+    std::optional<std::string> state;                          // import_config
+    std::string file = "予約.csv";
+    std::string bytes;
+    std::string want;    // file name of the answer
+    std::string reason;  // the reason's beginning
+    // Each configuration's fit in file-name order: "o" fits, "x" misses a
+    // column, "!" could not be matched; "-" the header was not looked at,
+    // "" it could not be read.
+    std::string fit;
+  };
+  const std::vector<Case> cases = {
+      {"two, the second fits", {{"ハクモクレン予約帳.json", misses}, {"ワカバ予約.json", fits}}, {}, "予約.csv", list,
+       "ワカバ予約.json", "見出しの列がそろうのはこの設定だけ", "xo"},
+      {"two, none fits", {{"ハクモクレン予約帳.json", misses}, {"ワカバ予約.json", misses_one}}, {}, "予約.csv", list,
+       "ハクモクレン予約帳.json", "見出しの列がそろう設定がないため", "xx"},
+      {"two, both fit: the first", {{"a.json", fits_too}, {"b.json", fits}}, {}, "予約.csv", list, "a.json",
+       "見出しの列がそろう設定が2つあるため", "oo"},
+      {"three, the last fits", {{"a.json", misses}, {"b.json", misses_one}, {"c.json", fits}}, {}, "予約.csv", list,
+       "c.json", "見出しの列がそろうのはこの設定だけ", "xxo"},
+      {"three, the last two fit: the first of them", {{"a.json", misses}, {"b.json", fits}, {"c.json", fits_too}}, {},
+       "予約.csv", list, "b.json", "見出しの列がそろう設定が2つ", "xoo"},
+      {"the state names one: it wins over the one that fits", {{"a.json", misses}, {"b.json", fits}}, "a.json",
+       "予約.csv", list, "a.json", "状態ファイルの import_config", "-"},
+      {"the state names a sample: the header decides", {{"_見本.json", fits}, {"a.json", misses}, {"b.json", fits}},
+       "_見本.json", "予約.csv", list, "b.json", "見出しの列がそろうのはこの設定だけ", "xo"},
+      {"a sample that fits is never taken", {{"_見本.json", fits}, {"a.json", misses}, {"b.json", misses_one}}, {},
+       "予約.csv", list, "a.json", "見出しの列がそろう設定がないため", "xx"},
+      {"a broken one is passed over for the one that fits", {{"a.json", broken}, {"b.json", fits}}, {}, "予約.csv",
+       list, "b.json", "見出しの列がそろうのはこの設定だけ", "!o"},
+      {"a broken first one is no answer when none fits", {{"a.json", broken}, {"b.json", misses}}, {}, "予約.csv", list,
+       "b.json", "見出しの列がそろう設定がないため、読み込める設定のうち", "!x"},
+      {"a grid export fits any: the first", {{"a.json", misses}, {"b.json", fits}}, {}, "予約.csv", grid, "a.json",
+       "マス目型の予約表", "oo"},
+      {"a workbook that cannot be read: the first that loads", {{"a.json", broken}, {"b.json", fits}}, {},
+       "予約.xlsx", "not a workbook", "b.json", "ファイルの見出しを読めないため", ""},
+  };
+  const std::string dir = files::join(data(), "取り込み設定");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(files::to_path(dir));
+    fs::remove(files::to_path(P().STATE_FILE));
+    for (const auto& [name, text] : c.configs) add_config(name, text);
+    if (c.state) files::write_all(P().STATE_FILE, R"({"import_config": ")" + *c.state + "\"}");
+    const std::string file = dir_.sub(c.file);
+    files::write_all(file, c.bytes);
+
+    const std::optional<ImportChoice> got = choose_import_config(file);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->path, files::join(dir, c.want));
+    EXPECT_EQ(got->reason.rfind(c.reason, 0), 0u) << got->reason;
+    std::string fit = got->fits ? "" : "-";
+    for (const ConfigFit& f : got->fits.value_or(std::vector<ConfigFit>{})) {
+      fit += !f.problem.empty() ? "!" : f.fits() ? "o" : "x";
+      EXPECT_NE(files::file_name(f.path).rfind('_', 0), 0u) << "a sample is never tried";
+      // A configuration that could not be matched says why.
+      if (!f.problem.empty()) {
+        EXPECT_NE(f.problem.find("取り込み設定「a.json」を読み取れません"), std::string::npos) << f.problem;
+      }
+    }
+    EXPECT_EQ(fit, c.fit);
   }
 }
 
@@ -209,15 +309,100 @@ TEST_F(ConfigChoiceTest, TheExtensionDecidesTheReader) {
   }
 }
 
-TEST_F(ConfigChoiceTest, TheConfigurationNamedInTheStateReadsTheFile) {
+TEST_F(ConfigChoiceTest, TheConfigurationReadThroughIsNamedAndTheChoiceExplained) {
   add_shipped_config();
   add_config("another.json", R"({"name": "別のシステム", "encoding": "cp932", "columns": {"予約日": "日付"}})");
   const std::string csv = test_util::source_file(kCsv);
-  EXPECT_TRUE(load_records(csv).recs.empty()) << "another.json comes first and reads nothing";
-  files::write_all(P().STATE_FILE, R"({"import_config": "ハクモクレン予約帳.json"})");
+  // another.json comes first by name, but only the shipped one fits.
   LoadedRecords loaded = load_records(csv);
   EXPECT_EQ(loaded.recs.size(), 5u);
   EXPECT_EQ(loaded.source, "ハクモクレン予約帳");
+  EXPECT_EQ(loaded.config, "ハクモクレン予約帳（ハクモクレン予約帳.json）");
+  EXPECT_EQ(loaded.choice,
+            "取り込み設定の選択: ハクモクレン予約帳_予約一覧.csv → ハクモクレン予約帳（ハクモクレン予約帳.json）"
+            "（見出しの列がそろうのはこの設定だけ）");
+
+  // Named in the state, another.json reads the file although it does not
+  // fit; since the shipped one fits, the list is merely empty.
+  files::write_all(P().STATE_FILE, R"({"import_config": "another.json"})");
+  loaded = load_records(csv);
+  EXPECT_TRUE(loaded.recs.empty());
+  EXPECT_EQ(loaded.source, "別のシステム");
+  EXPECT_EQ(loaded.config, "別のシステム（another.json）");
+  EXPECT_EQ(loaded.choice, "取り込み設定の選択: ハクモクレン予約帳_予約一覧.csv → 別のシステム（another.json）（状態ファイルの import_config で指定）");
+
+  // A PDF is read without any.
+  loaded = load_records(test_util::source_file(kListPdf));
+  EXPECT_EQ(loaded.config, "");
+  EXPECT_EQ(loaded.choice, "");
+}
+
+// No configuration fits and nothing was read: the page says what each
+// configuration missed, first of all, and links the configuration screen;
+// the trace, still folded, names the configuration used and why.
+TEST_F(ConfigChoiceTest, TheUnreadablePageListsWhatEachConfigurationMissed) {
+  add_config("ハクモクレン予約帳.json", R"({"name": "ハクモクレン予約帳", "columns": {"予約日": "予約日", "時間帯": "予約時間"}})");
+  add_config("ワカバ予約.json", R"({"name": "ワカバ予約", "columns": {"予約日": "予約日", "開始": "開始時刻", "氏名": "<氏名>"}})");
+  add_config("壊れた.json", "{\"columns\": ");
+  add_config("_見本.json", R"({"columns": {"開始": "開始"}})");
+  ensure_inbox();
+  const std::string path = drop_text("予約.csv", "日付,開始\n2026/07/06,9:00\n");
+
+  test_util::process_at(path, kAt);
+
+  const std::string html = files::read_all(files::join(data(), "読み取れませんでした_" + kStamp + ".html"));
+  const std::vector<std::string> tried = {
+      "ハクモクレン予約帳（ハクモクレン予約帳.json）: \"予約日\"、\"予約時間\" の列が見つかりません",
+      "ワカバ予約（ワカバ予約.json）: \"予約日\"、\"開始時刻\"、\"<氏名>\" の列が見つかりません",
+  };
+  const std::vector<std::string> items = probe::inner_all(html, "<li>");
+  ASSERT_EQ(items.size(), 5u) << "three configurations, then the two steps of what to do";
+  EXPECT_EQ(items[0], esc(tried[0]));
+  EXPECT_EQ(items[1], esc(tried[1]));
+  EXPECT_EQ(items[2].rfind("壊れた.json: 取り込み設定「壊れた.json」を読み取れません: ", 0), 0u) << items[2];
+  EXPECT_EQ(probe::inner_all(html, "<h2>")[0], "取り込み設定と列が合いませんでした");
+  EXPECT_TRUE(has(html, "<a href=\"取り込み設定画面.html\">取り込み設定画面</a>"));
+  EXPECT_LT(html.find("取り込み設定と列が合いませんでした"), html.find("よくある原因"));
+  EXPECT_TRUE(has(html, "<details class=\"tech\"><summary>"));
+
+  const std::string log = log_text();
+  const std::string context = "  取り込み設定: ハクモクレン予約帳（ハクモクレン予約帳.json）（見出しの列がそろう設定がないため、";
+  EXPECT_TRUE(has(log, "\n" + context)) << log;
+  EXPECT_TRUE(has(log, "\nReadError: " + std::string(NO_RECORDS_MESSAGE) + "\n・" + tried[0] + "\n・" + tried[1] + "\n・壊れた.json: "))
+      << log;
+  EXPECT_TRUE(has(html, esc(tried[1]) + "\n・壊れた.json")) << "the folded trace holds the lines too";
+  EXPECT_TRUE(exists(files::join(P().ERROR_DIR, kStamp + "_予約.csv")));
+}
+
+// A spreadsheet that failed for another reason links the screen too; a PDF
+// does not.
+TEST_F(ConfigChoiceTest, OnlyASpreadsheetsPageLinksTheConfigurationScreen) {
+  add_shipped_config();
+  ensure_inbox();
+  test_util::process_at(drop_text("空.csv", ""), kAt);
+  std::string html = files::read_all(files::join(data(), "読み取れませんでした_" + kStamp + ".html"));
+  EXPECT_TRUE(has(html, "<a href=\"取り込み設定画面.html\">")) << html;
+  EXPECT_FALSE(has(html, "取り込み設定と列が合いませんでした"));
+
+  const auto later = local_time(2026, 7, 6, 9, 20, 0);
+  test_util::process_at(drop_text("壊れた.pdf", "%PDF-1.4 truncated"), later);
+  html = files::read_all(files::join(data(), "読み取れませんでした_20260706_092000.html"));
+  EXPECT_FALSE(has(html, "取り込み設定画面"));
+}
+
+// The choice goes into the log before the run's own line.
+TEST_F(ConfigChoiceTest, TheLogNamesTheChoiceWhenThereWasOne) {
+  add_config("a.json", R"({"name": "別のシステム", "columns": {"予約日": "予約番号"}})");
+  add_shipped_config();
+  ensure_inbox();
+  test_util::process_at(drop(kCsv, "予約一覧.csv"), kAt);
+  const std::vector<std::string> lines = split_lines(log_text());
+  ASSERT_EQ(lines.size(), 2u) << log_text();
+  EXPECT_EQ(lines[0].substr(20),
+            "取り込み設定の選択: 予約一覧.csv → ハクモクレン予約帳（ハクモクレン予約帳.json）（見出しの列がそろうのはこの設定だけ）");
+  EXPECT_EQ(lines[1].substr(20), "実行完了: 予約一覧.csv（5件）→ ミオラ結果_" + kStamp + ".html");
+  const std::string html = files::read_all(files::join(data(), "ミオラ結果_" + kStamp + ".html"));
+  EXPECT_TRUE(has(html, "<div class=\"config\">取り込み設定: ハクモクレン予約帳（ハクモクレン予約帳.json）</div></footer>"));
 }
 
 // ---- The shift schedule on the desktop.

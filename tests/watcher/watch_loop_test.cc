@@ -360,7 +360,10 @@ TEST_F(WatchLoopTest, FailuresAtTheStartEndTheWatcher) {
 }
 
 TEST_F(WatchLoopTest, TheStateIsReadAtEveryPassAndWhatOthersWroteIsKept) {
-  add_config("a.json", R"({"name": "別のシステム", "columns": {"予約日": "予約番号"}})");
+  // Both fit the export's header, so without import_config the first is
+  // used; a.json leaves every row out by its status.
+  add_config("a.json", R"({"name": "別のシステム", "columns": {"予約日": "日付", "開始": "開始", "状態": "内容"},
+                             "skip_status": ["検診"]})");
   add_config("b.json", kConfig);
   ensure_inbox();
   // Keys the watcher does not know are kept.
