@@ -219,7 +219,7 @@ std::string render_html(const std::vector<AppointmentRecord>& recs, const std::v
   for (const Issue* i : sorted) cards.add(out, [&] { return card(*i); });
   if (cards.left_out() > 0) out += left_out_line(cards.left_out(), "件の指摘");
 
-  out += _dashboard(stats, &st);
+  out += _dashboard(stats, &st, shift);
 
   out += "<h2>📎 参考情報（正常な運用など）</h2>\n";
   PageBudget blocks(INFO_BUDGET_BYTES);
