@@ -203,6 +203,8 @@ details.day>summary::-webkit-details-marker{display:none}
 .d-pct.bad{color:#e53935}
 .d-bar.closed{background:repeating-linear-gradient(135deg,#eceff1 0 6px,#f7f9fa 6px 12px)}
 .d-pct.closed{color:#78909c}
+details.day.closed .d-empty{color:#e53935;font-weight:bold}
+details.day.closed .dot.on{color:#ef5350}
 .d-empty{flex:none;width:110px;text-align:right;font-size:12px;color:#78909c}
 .day-body{border-top:1px dashed #eceff1;padding:8px 14px 12px}
 .lunch-sub{font-size:13px;color:#8d6e63;font-weight:600;border-top:1px dashed #eceff1;margin-top:8px;padding-top:8px}
