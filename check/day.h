@@ -19,12 +19,6 @@ struct Span {
   int end = 0;
 };
 
-// Smallest and largest key of a non-empty by-date schedule.
-struct ScheduleRange {
-  std::string first;
-  std::string last;
-};
-
 struct Day {
   const std::string& date;  // the exact 予約日 text shared by the day's records
   std::optional<YearMonthDay> ymd;
@@ -37,7 +31,6 @@ struct Day {
   const Settings& settings;
   PatrolResult& out;
   RunCache& cache;
-  const ScheduleRange* range;  // null when the schedule has none
   const AppointmentRecord* base;  // the run's first record; spans are indexed from it
   const Span* spans;
   std::optional<DayRoster> roster_{};
@@ -64,7 +57,7 @@ struct Day {
 // appends to the day's results; the steps that feed a later one return what
 // it needs.
 
-// 2: bookings on a day the schedule covers but lists nobody on duty.
+// 2: bookings on a day the schedule shows as closed.
 void check_closed_day(Day& day);
 // 3: one staff member on two overlapping bookings of different patients.
 void check_staff_double_booking(Day& day);

@@ -7,6 +7,7 @@
 
 #include "check/day.h"
 #include "check/day_limits.h"
+#include "check/schedule_day.h"
 
 namespace sorune {
 
@@ -17,18 +18,11 @@ namespace {
 // list stays empty; a month-form schedule of another month says so in a block.
 void select_shift_list(Day& day) {
   if (!day.shift || !day.ymd) return;
-  const YearMonthDay& d = *day.ymd;
-  if (day.shift->by_date) {
-    std::string key = iso_date_text(d);
-    auto it = day.shift->by_date->find(key);
-    if (it != day.shift->by_date->end()) day.shift_list = it->second;
+  if (const ShiftList* list = duty_list(*day.shift, *day.ymd)) {
+    day.shift_list = *list;
     return;
   }
-  if (day.shift->month == year_month_text(d)) {
-    auto it = day.shift->days.find(d.day);
-    if (it != day.shift->days.end()) day.shift_list = it->second;
-    return;
-  }
+  if (day.shift->by_date || day.shift->month == year_month_text(*day.ymd)) return;
   day.info(InfoKind::kMonthMismatch,
            day.date + " シフト表の対象月(" + day.shift->month + ")と予約の月が違うため出勤チェックをスキップ", {});
 }
@@ -88,16 +82,11 @@ PatrolResult patrol(const std::vector<AppointmentRecord>& recs, const ShiftSched
   // A day no clinic can have fails the run before any of it is checked.
   for (const auto& [date, day_recs] : days) check::check_day_size(date, day_recs.size());
 
-  std::optional<check::ScheduleRange> range;
-  if (shift && shift->by_date && !shift->by_date->empty()) {
-    range = check::ScheduleRange{shift->by_date->begin()->first, shift->by_date->rbegin()->first};
-  }
-
   check::RunCache cache(st);
   PatrolResult out;
   for (const auto& [date, day_recs] : days) {
     check::Day day{date, reiwa_to_md(date), day_recs, {}, {}, {}, shift, {}, st, out,
-            cache, range ? &*range : nullptr, recs.data(), spans.data()};
+            cache, recs.data(), spans.data()};
     for (const AppointmentRecord* r : day_recs) {
       bool is_treatment = treatment_chairs.count(r->chair()) > 0;
       bool is_counseling = counseling_rooms.count(r->chair()) > 0;

@@ -1,12 +1,13 @@
-// Staffing checks against the shift schedule: bookings on a covered day
-// with nobody on duty, staff off or outside their hours, and required staff
-// missing on their weekday. (Understaffed slots are found in the slot walk.)
+// Staffing checks against the shift schedule: bookings on a closed day,
+// staff off or outside their hours, and required staff missing on their
+// weekday. (Understaffed slots are found in the slot walk.)
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <string_view>
 
 #include "check/day.h"
+#include "check/schedule_day.h"
 #include "common/error.h"
 
 namespace sorune::check {
@@ -39,15 +40,7 @@ int weekday_number(const Json& letter) {
 
 void check_closed_day(Day& day) {
   const Json& opt = day.settings.closed_day_booking;
-  if (!json::truthy(member(opt, "enabled")) || !day.shift_list.empty() || !day.ymd) return;
-  const std::string key = iso_date_text(*day.ymd);
-  bool covered = false;
-  if (day.range) {
-    covered = day.range->first <= key && key <= day.range->last;
-  } else if (day.shift) {
-    covered = day.shift->month == year_month_text(*day.ymd);
-  }
-  if (!covered) return;
+  if (!json::truthy(member(opt, "enabled")) || !day.ymd || !is_closed_day(day.shift, *day.ymd)) return;
   day.issue(option_level(opt), Category::kClosedDayBooking,
             day.date + ": この日は出勤者がいません（休診日）が、予約が" + std::to_string(day.all.size()) + "件入っています");
 }

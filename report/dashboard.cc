@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <tuple>
 #include <vector>
 
+#include "check/schedule_day.h"
+#include "model/notation.h"
 #include "report/page_budget.h"
 #include "report/page_helpers.h"
 
@@ -43,6 +46,24 @@ std::string day_card(const std::string& key, const std::vector<SlotStat>& slots,
          "%\"></span></span><span class=\"d-pct " + cls + "\">" + pct0 + "%</span><span class=\"d-empty\">" +
          (empty > 0 ? "空き " + hours_txt(empty, slot_min) : std::string("満枠✨")) + "</span></summary><div class=\"day-body\">" +
          body + "</div></details>\n";
+}
+
+// A day the shift schedule shows as closed has nothing to sell: the card
+// says 休診 and lists only the slots that hold bookings anyway (the finding
+// 休診日に予約 asks to move them).
+std::string closed_day_card(const std::string& key, const std::vector<SlotStat>& slots, int slot_min) {
+  std::string rows;
+  for (const SlotStat& s : slots) {
+    if (s.book <= 0) continue;
+    std::string dots;
+    for (int i = 0; i < s.book; ++i) dots += "<span class=\"dot on\">●</span>";
+    rows += "<div class=\"slot\"><span class=\"time\">" + fmt_min(s.t) + "〜" + fmt_min(s.t + slot_min) +
+            "</span><span class=\"dots\">" + dots + "</span><span class=\"cnt\">" + esc(s.book) + "件</span></div>\n";
+  }
+  return "<details class=\"day closed\"><summary><span class=\"d-date\">" + esc(day_label(key)) +
+         "</span><span class=\"d-bar closed\"></span><span class=\"d-pct closed\">休診</span><span class=\"d-empty\">" +
+         (rows.empty() ? "" : "予約あり") + "</span></summary><div class=\"day-body\"><div class=\"line\">" +
+         "シフト表では出勤者がいない休診日です。空き枠には数えません。</div>" + rows + "</div></details>\n";
 }
 
 }  // namespace
@@ -90,7 +111,7 @@ std::string _slot_row(const SlotStat& s, int slot_min) {
 
 }  // namespace internal
 
-std::string _dashboard(const DayStats* stats, const Settings* settings) {
+std::string _dashboard(const DayStats* stats, const Settings* settings, const ShiftSchedule* shift) {
   if (!stats || stats->empty()) return "";
   const Settings& st = settings ? *settings : S();
   // The engine cut the day into slots of the settings' length: every slot
@@ -105,11 +126,16 @@ std::string _dashboard(const DayStats* stats, const Settings* settings) {
   };
   std::vector<Rank> ranking;
   std::string cards;
-  // Every day counts in the totals and the ranking; only the day cards
-  // have a budget.
+  // Every open day counts in the totals and the ranking; only the day
+  // cards have a budget.
   PageBudget budget(DAY_BUDGET_BYTES);
   long long total_cap = 0, total_book = 0;
   for (const auto& [key, slots] : *stats) {  // map order = text order of the day keys
+    const std::optional<YearMonthDay> date = reiwa_to_md(key);
+    if (date && check::is_closed_day(shift, *date)) {
+      budget.add(cards, [&, &key = key, &slots = slots] { return closed_day_card(key, slots, slot_min); });
+      continue;
+    }
     internal::DaySummary sum = internal::_day_summary(slots);
     double pct = fill_pct(sum.cap, sum.book);
     long long empty = std::max(sum.cap - sum.book, 0LL);
@@ -175,6 +201,10 @@ details.day>summary::-webkit-details-marker{display:none}
 .d-pct.good{color:#43a047}
 .d-pct.mid{color:#fb8c00}
 .d-pct.bad{color:#e53935}
+.d-bar.closed{background:repeating-linear-gradient(135deg,#eceff1 0 6px,#f7f9fa 6px 12px)}
+.d-pct.closed{color:#78909c}
+details.day.closed .d-empty{color:#e53935;font-weight:bold}
+details.day.closed .dot.on{color:#ef5350}
 .d-empty{flex:none;width:110px;text-align:right;font-size:12px;color:#78909c}
 .day-body{border-top:1px dashed #eceff1;padding:8px 14px 12px}
 .lunch-sub{font-size:13px;color:#8d6e63;font-weight:600;border-top:1px dashed #eceff1;margin-top:8px;padding-top:8px}

@@ -7,14 +7,18 @@
 #include <string_view>
 
 #include "check/patrol.h"
+#include "model/record.h"
 #include "settings/sorune_settings.h"
 
 namespace sorune {
 
 // The whole dashboard section; the empty text when `stats` is null or empty.
 // `settings` gives the slot length of `stats` and the lunch window text;
-// null means the program-wide S().
-std::string _dashboard(const DayStats* stats, const Settings* settings = nullptr);
+// null means the program-wide S(). A day `shift` shows as closed has no
+// capacity: its card reads 休診 and it counts in no total and no ranking;
+// without a schedule (null or empty) every day is open.
+std::string _dashboard(const DayStats* stats, const Settings* settings = nullptr,
+                       const ShiftSchedule* shift = nullptr);
 
 // The dashboard's rules of the result page's style sheet.
 extern const std::string_view DASHBOARD_CSS;

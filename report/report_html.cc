@@ -108,8 +108,10 @@ std::string level_class(const Severity& level) {
 
 std::string card(const Issue& issue) {
   const std::string cls = level_class(issue.level);
-  // The engine starts every message with the day's 予約日: show it as a badge.
-  static const text::Regex date_head("(?s)(令和[\\d.]+)\\s*(.*)");
+  // The engine starts every message with the day's 予約日: show it as a
+  // badge. What only belonged to the date goes with it: a weekday in
+  // brackets (the badge shows the weekday) and the separator after the date.
+  static const text::Regex date_head("(?s)(令和[\\d.]+)(?:（[月火水木金土日]曜）)?[\\s:：、，,]*(.*)");
   std::string badge, body = issue.message;
   if (auto m = date_head.match_start(issue.message)) {
     badge = "<span class=\"date\">" + esc(day_label(m->str(1))) + "</span>";
@@ -219,12 +221,16 @@ std::string render_html(const std::vector<AppointmentRecord>& recs, const std::v
   for (const Issue* i : sorted) cards.add(out, [&] { return card(*i); });
   if (cards.left_out() > 0) out += left_out_line(cards.left_out(), "件の指摘");
 
-  out += _dashboard(stats, &st);
+  out += _dashboard(stats, &st, shift);
 
-  out += "<h2>📎 参考情報（正常な運用など）</h2>\n";
+  // The heading only when a block follows it.
   PageBudget blocks(INFO_BUDGET_BYTES);
+  bool heading = false;
   for (const InfoBlock& b : infos) {
-    if (shown_among_infos(b.kind)) blocks.add(out, [&] { return internal::_info_block(b); });
+    if (!shown_among_infos(b.kind)) continue;
+    if (!heading) out += "<h2>📎 参考情報（正常な運用など）</h2>\n";
+    heading = true;
+    blocks.add(out, [&] { return internal::_info_block(b); });
   }
   if (blocks.left_out() > 0) out += left_out_line(blocks.left_out(), "件の参考情報");
 

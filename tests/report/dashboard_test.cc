@@ -35,6 +35,13 @@ std::vector<SlotStat> day_with(int cap, int book) {
 
 Settings defaults() { return Settings(DEFAULTS()); }
 
+ShiftSchedule month_schedule(const std::string& month, const std::vector<int>& days, const ShiftList& entries) {
+  ShiftSchedule s;
+  s.month = month;
+  for (int d : days) s.days[d] = entries;
+  return s;
+}
+
 struct DayCard {
   std::string cls, date, width, pct, empty, body;
 };
@@ -221,6 +228,77 @@ TEST(DashboardTest, FollowsTheSlotLengthOfTheSettings) {
     ASSERT_EQ(times.size(), c.gap_rows + c.lunch_rows);
     EXPECT_EQ(times.front(), c.first_row);
     EXPECT_EQ(times[c.gap_rows - 1], c.last_row);
+  }
+}
+
+// A day the shift schedule shows as closed has no capacity: its card reads
+// 休診 with the slots that hold bookings anyway, and it counts in no total
+// and no ranking. A day the schedule does not speak for stays an open day.
+// 7/6 is open (16 units, 12 booked); 7/7 has 2 bookings at 9:00 and 16
+// units of chairs.
+TEST(DashboardTest, ClosedDaysHaveNoCapacity) {
+  const Settings s = defaults();
+  const DayStats booked = {{"令和8.07.06", day_with(16, 12)}, {"令和8.07.07", {slot(540, 2, 8), slot(555, 0, 8)}}};
+  const DayStats unbooked = {{"令和8.07.06", day_with(16, 12)}, {"令和8.07.07", {slot(540, 0, 8), slot(555, 0, 8)}}};
+  const ShiftList staff = {{"田中", "DH", "9:00", "18:00"}};
+  const ShiftSchedule july_6_only = month_schedule("2026-07", {6}, staff);
+  const ShiftSchedule june = month_schedule("2026-06", {6, 7}, staff);
+  ShiftSchedule by_date_july, by_date_to_6th;
+  by_date_july.by_date.emplace();
+  by_date_to_6th.by_date.emplace();
+  for (const std::string d : {"2026-07-01", "2026-07-06", "2026-07-31"}) (*by_date_july.by_date)[d] = staff;
+  for (const std::string d : {"2026-06-01", "2026-07-06"}) (*by_date_to_6th.by_date)[d] = staff;
+  const ShiftSchedule nothing;
+
+  struct Case {
+    std::string what;
+    const DayStats* stats;
+    const ShiftSchedule* shift;
+    bool closed;  // 7/7 shown as 休診
+    std::vector<std::string> totals;
+    std::string worst;
+  };
+  const std::string both = "🚩 空きが多い日: <b>7/7（火）</b> 3.5時間（12%）　<b>7/6（月）</b> 1時間（75%）";
+  const std::vector<Case> cases = {
+      {"month form, 7/7 listed with nobody, booked", &booked, &july_6_only, true, {"3時間", "1時間"},
+       "🚩 空きが多い日: <b>7/6（月）</b> 1時間（75%）"},
+      {"month form, closed without treatment bookings", &unbooked, &july_6_only, true, {"3時間", "1時間"},
+       "🚩 空きが多い日: <b>7/6（月）</b> 1時間（75%）"},
+      {"by-date form, 7/7 inside the dated days", &booked, &by_date_july, true, {"3時間", "1時間"},
+       "🚩 空きが多い日: <b>7/6（月）</b> 1時間（75%）"},
+      {"schedule of another month", &booked, &june, false, {"3.5時間", "4.5時間"}, both},
+      {"by-date form ending before 7/7", &booked, &by_date_to_6th, false, {"3.5時間", "4.5時間"}, both},
+      {"no schedule", &booked, nullptr, false, {"3.5時間", "4.5時間"}, both},
+      {"empty schedule", &booked, &nothing, false, {"3.5時間", "4.5時間"}, both},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string html = _dashboard(c.stats, &s, c.shift);
+    EXPECT_EQ(inner_all(inner(html, "<div class=\"fill-detail\">"), "<b>"), c.totals);
+    EXPECT_EQ(inner(html, "<div class=\"worst\">"), c.worst);
+    const std::vector<std::string> closed = inner_all(html, "<details class=\"day closed\">");
+    const std::vector<DayCard> open = cards_of(html);
+    ASSERT_EQ(closed.size(), c.closed ? 1u : 0u);
+    ASSERT_EQ(open.size(), c.closed ? 1u : 2u);
+    EXPECT_EQ(open[0].date, "7/6（月）");
+    if (!c.closed) {
+      // Nothing the schedule does not close changes: the page is the one without it.
+      EXPECT_EQ(html, _dashboard(c.stats, &s));
+      continue;
+    }
+    const std::string& card = closed[0];
+    EXPECT_EQ(inner(card, "<span class=\"d-date\">"), "7/7（火）");
+    EXPECT_EQ(inner(card, "<span class=\"d-pct closed\">"), "休診");
+    EXPECT_FALSE(has(card, "d-fill"));
+    EXPECT_FALSE(has(card, "dot off"));
+    EXPECT_FALSE(has(card, "空き: "));
+    const bool with_bookings = c.stats == &booked;
+    EXPECT_EQ(inner(card, "<span class=\"d-empty\">"), with_bookings ? "予約あり" : "");
+    EXPECT_EQ(inner_all(card, "<span class=\"time\">"),
+              with_bookings ? std::vector<std::string>{"09:00〜09:15"} : std::vector<std::string>{});
+    if (with_bookings) {
+      EXPECT_EQ(inner(card, "<span class=\"cnt\">"), "2件");
+    }
   }
 }
 

@@ -160,9 +160,62 @@ TEST(RenderHtmlTest, NoIssuesNoRecordsNoStats) {
   EXPECT_TRUE(text::Regex("🕐 \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d ").full_match(chips[3])) << chips[3];
   EXPECT_EQ(inner(html, "<div class=\"nocard\">"), "問題カードはありません 🎈");
   EXPECT_EQ(probe::count(html, "<div class=\"n\">0</div>"), 3u);
-  // Without statistics the reference heading follows the cards directly.
+  // Without statistics and blocks the cards are followed by the footer alone:
+  // no heading stands over nothing.
   EXPECT_FALSE(has(html, "🈳"));
-  EXPECT_TRUE(has(html, "<div class=\"nocard\">問題カードはありません 🎈</div>\n<h2>📎 参考情報（正常な運用など）</h2>"));
+  EXPECT_FALSE(has(html, "参考情報"));
+  EXPECT_TRUE(has(html, "<div class=\"nocard\">問題カードはありません 🎈</div>\n<footer>"));
+}
+
+TEST(RenderHtmlTest, ReferenceHeadingOnlyOverABlock) {
+  Settings s = clinic();
+  const InfoBlock free_slots = {InfoKind::kFreeSlots, "令和8.07.04 空き枠（人手があるのに埋まっていない時間帯）", {"  x"}};
+  const InfoBlock special = {InfoKind::kSpecialSlots, "令和8.07.04 特殊枠", {"  y"}};
+  struct Case {
+    std::string what;
+    std::vector<InfoBlock> infos;
+    std::size_t headings;
+  };
+  const std::vector<Case> cases = {
+      {"no block", {}, 0},
+      {"only blocks the dashboard already shows", {free_slots, free_slots}, 0},
+      {"one block shown", {free_slots, special}, 1},
+      {"two blocks shown", {special, special}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string html = render_html({on("令和8.07.04")}, {}, c.infos, nullptr, nullptr, "", "", false, &s);
+    EXPECT_EQ(probe::count(html, "<h2>📎 参考情報（正常な運用など）</h2>"), c.headings);
+    if (c.headings) {
+      EXPECT_TRUE(has(html, "<h2>📎 参考情報（正常な運用など）</h2>\n<details class=\"info\">"));
+    }
+  }
+}
+
+// The date goes to the badge, and with it what only belonged to the date:
+// the separator after it and a weekday in brackets (the badge shows it).
+TEST(RenderHtmlTest, CardBodyKeepsNothingOfTheCutDate) {
+  Settings s = clinic();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"令和8.07.09: この日は出勤者がいません（休診日）が、予約が3件入っています",
+       "この日は出勤者がいません（休診日）が、予約が3件入っています"},
+      {"令和8.07.06（月曜）: 院長Dr が出勤予定に入っていません（月曜は出勤必須の設定です）",
+       "院長Dr が出勤予定に入っていません（月曜は出勤必須の設定です）"},
+      {"令和8.07.06 10:00～10:30: 治療が上限9件を超えています", "10:00～10:30: 治療が上限9件を超えています"},
+      {"令和8.07.06：全角の区切り", "全角の区切り"},
+      {"令和8.07.06、読点の区切り", "読点の区切り"},
+      {"令和8.07.06\n  10:00～10:15: 次の行から", "10:00～10:15: 次の行から"},
+      {"令和8.07.06（月）は曜日ではない括弧", "（月）は曜日ではない括弧"},
+  };
+  for (const auto& [message, body] : cases) {
+    SCOPED_TRACE(message);
+    const std::string html = render_html({on("令和8.07.06")}, {{Severity::error(), Category::kClosedDayBooking, message}},
+                                         {}, nullptr, nullptr, "", "", false, &s);
+    const std::vector<Card> cards = cards_of(html);
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0].date, message.find("07.09") != std::string::npos ? "7/9（木）" : "7/6（月）");
+    EXPECT_EQ(cards[0].body, body);
+  }
 }
 
 TEST(RenderHtmlTest, PeriodChipsAndFooter) {
@@ -247,11 +300,12 @@ TEST(RenderHtmlTest, DashboardSitsBetweenCardsAndReferences) {
   Settings s = clinic();
   DayStats stats = {{"令和8.07.04", {{540, 1, 2, {"DH2"}, false}}}};
   std::string html =
-      render_html({on("令和8.07.04")}, {{Severity::warning(), Category::kProcedureMissing, "令和8.07.04 x"}}, {}, nullptr,
-                  &stats, "", "", false, &s);
+      render_html({on("令和8.07.04")}, {{Severity::warning(), Category::kProcedureMissing, "令和8.07.04 x"}},
+                  {{InfoKind::kSpecialSlots, "令和8.07.04 特殊枠", {"  y"}}}, nullptr, &stats, "", "", false, &s);
   std::size_t card = html.find("<div class=\"card warn\">"), dash = html.find("<h2>🈳 空き枠ダッシュボード "),
               refs = html.find("<h2>📎 参考情報");
   ASSERT_NE(dash, std::string::npos);
+  ASSERT_NE(refs, std::string::npos);
   EXPECT_LT(card, dash);
   EXPECT_LT(dash, refs);
   EXPECT_TRUE(has(html, _dashboard(&stats, &s)));
