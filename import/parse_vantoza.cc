@@ -65,7 +65,7 @@ long mm(double points) { return std::lround(points * 25.4 / 72); }
   } else {
     what = "1 文字として読めない字があります（「" + safe_text::quote(g.text) + "」が 1 つの字になっています）。";
   }
-  throw ReadError(where + what + "予約一覧を出し直しても同じときは、このファイルを添えてご連絡ください。");
+  throw ReadError(where + what + "予約一覧を出し直しても同じときは、このファイルを添えて、soruneを医院に入れた方にご連絡ください。");
 }
 
 struct Cluster {

@@ -1,5 +1,7 @@
 #include "report/error_page.h"
 
+#include <array>
+
 #include "common/safe_text.h"
 #include "report/page_helpers.h"
 
@@ -21,6 +23,7 @@ h2{font-size:18px;color:#1f7d5e;margin:26px 0 10px}
 .card ol{margin:0 0 8px;padding-left:1.4em}
 .card ul{margin:6px 0 8px;padding-left:1.4em}
 .card a{color:#1f7d5e;font-weight:bold}
+.cause{border:2px solid #e2953b;background:#fffaf2;font-size:16px}
 .path{font-size:13px;background:#eefaf6;border:1px dashed #cfe8dd;border-radius:8px;color:#5c7a70;padding:6px 10px;margin-top:6px;word-break:break-all;overflow-wrap:anywhere}
 .ok{background:#eefaf6;border:1px solid #cfe8dd;border-radius:12px;font-size:14px;color:#1f7d5e;padding:12px 16px;margin:20px 0}
 details.tech{background:#f7faf9;border:1px solid #cfe8dd;border-radius:12px;padding:8px 14px}
@@ -44,7 +47,58 @@ std::string tried_section(const ImportHelp& help) {
   return out;
 }
 
+// Where the Q&A answers a cause: a size or memory limit, the clinic
+// settings, a CSV or Excel file, or any other unreadable file.
+std::string qa_answer(std::string_view cause, bool spreadsheet) {
+  const bool too_large = cause.find("上限") != std::string_view::npos ||
+                         cause.find("メモリが足りなく") != std::string_view::npos;
+  if (too_large) return "q-large";
+  if (cause.rfind("設定「", 0) == 0 || cause.find("医院設定.json") != std::string_view::npos) return "q-settings";
+  return spreadsheet ? "q-config" : "q-error";
+}
+
+// The specific reason, first of all: the words of the reader that failed.
+std::string cause_section(std::string_view cause, bool spreadsheet) {
+  std::string out = "<h2>読み取れなかった理由</h2>\n<div class=\"card cause\">";
+  std::size_t start = 0;
+  while (start <= cause.size()) {
+    std::size_t end = cause.find('\n', start);
+    if (end == std::string_view::npos) end = cause.size();
+    out += (start == 0 ? "" : "<br>") + esc(cause.substr(start, end - start));
+    start = end + 1;
+  }
+  out += "<br><a href=\"" + std::string(QA_PAGE_NAME) + "#" + qa_answer(cause, spreadsheet) +
+         "\">ソルネちゃんのQ&amp;Aで、くわしい直し方を見る</a>";
+  if (spreadsheet) out += "<br>" + screen_link() + "で、このファイルの読み方（取り込み設定）を確かめられます。";
+  out += "</div>\n";
+  return out;
+}
+
 }  // namespace
+
+namespace internal {
+
+std::string failure_cause(std::string_view trace) {
+  // sorune's own failure kinds: their messages are plain Japanese.
+  static constexpr std::array<std::string_view, 5> kOwn = {"ReadError: ", "ValueError: ", "FileError: ",
+                                                            "MemoryError: ", "Error: "};
+  std::size_t line = 0;
+  while (line < trace.size()) {
+    for (std::string_view kind : kOwn) {
+      if (trace.substr(line, kind.size()) == kind) {
+        std::string_view cause = trace.substr(line + kind.size());
+        while (!cause.empty() && (cause.back() == '\n' || cause.back() == '\r')) cause.remove_suffix(1);
+        return std::string(cause);
+      }
+    }
+    const std::size_t next = trace.find('\n', line);
+    if (next == std::string_view::npos) break;
+    line = next + 1;
+  }
+  return "";
+}
+
+}  // namespace internal
 
 std::string render_error_html(std::string_view filename, std::string_view detail, std::string_view inbox,
                               bool moved, const ImportHelp* help) {
@@ -61,13 +115,18 @@ std::string render_error_html(std::string_view filename, std::string_view detail
 
   out += "<div class=\"head\">" + sorune_img("sad") + "<div class=\"t\">読み取れませんでした</div><div class=\"f\">" +
          esc(shown_name) + "</div></div>\n";
-  if (help && help->spreadsheet && !help->tried.empty()) out += tried_section(*help);
+  const bool spreadsheet = help && help->spreadsheet;
+  if (spreadsheet && !help->tried.empty()) {
+    out += tried_section(*help);
+  } else if (const std::string cause = internal::failure_cause(shown_detail); !cause.empty()) {
+    out += cause_section(cause, spreadsheet);
+  }
 
   out +=
       "<h2>よくある原因は、この3つです</h2>\n"
       "<div class=\"card\"><b>① 予約システムの書き出し形式が、まだsoruneに登録されていない</b><br>"
       "はじめて使う形式のファイルだと、読み方が分からず止まります。<br>"
-      "→ いちばん多い原因です。下の「してほしいこと」の②へ。</div>\n"
+      "→ いちばん多い原因です。下の「してほしいこと」の2へ。</div>\n"
       "<div class=\"card\"><b>② ファイルが途中までしか保存されていない</b><br>"
       "書き出しの途中でコピーされた場合など。もう一度書き出すと直ることがあります。</div>\n"
       "<div class=\"card\"><b>③ 予約一覧ではないファイルが入っていた</b><br>"
@@ -77,13 +136,13 @@ std::string render_error_html(std::string_view filename, std::string_view detail
       "<h2>してほしいこと</h2>\n"
       "<div class=\"card\"><ol>"
       "<li><b>もう一度、予約一覧を書き出して入れ直してみてください。</b><br>これで直ることがよくあります。</li>"
-      "<li>それでも同じなら、<b>このファイルを添えてご連絡ください。</b><br>"
+      "<li>それでも同じなら、<b>このファイルを添えて、soruneを医院に入れた方（設定をした担当の方）にご連絡ください。</b><br>"
       "読み方を追加すれば使えるようになります（設定を追加するだけです）。</li></ol>"
       "<b>読み取れなかったファイルの場所</b>";
   out += moved ? "（「エラー」フォルダに移してあります）" : "（「エラー」フォルダに移せなかったため、ここに残っています）";
   if (!inbox.empty()) out += "<div class=\"path\">" + esc(shown_inbox) + "</div>";
   out += "</div>\n";
-  if (help && help->spreadsheet && help->tried.empty()) {
+  if (spreadsheet && help->tried.empty() && internal::failure_cause(shown_detail).empty()) {
     out += "<div class=\"card\">CSV・Excel の読み方（取り込み設定）は、" + screen_link() + "で確かめられます。</div>\n";
   }
 

@@ -21,6 +21,8 @@ struct ImportHelp {
 // The import configuration screen, a page in the data folder beside the
 // pages of this folder, so that a relative address reaches it.
 inline constexpr std::string_view IMPORT_SCREEN_PAGE = "取り込み設定画面.html";
+// The Q&A page, beside it too.
+inline constexpr std::string_view QA_PAGE_NAME = "ソルネちゃんのQ&A.html";
 
 // `filename` is the failed file's name as shown to the user; `detail` the
 // failure trace (no folded block when empty); `inbox` the folder the file
@@ -31,5 +33,15 @@ inline constexpr std::string_view IMPORT_SCREEN_PAGE = "取り込み設定画面
 // caller writes it.
 std::string render_error_html(std::string_view filename, std::string_view detail = "", std::string_view inbox = "",
                               bool moved = true, const ImportHelp* help = nullptr);
+
+namespace internal {
+
+// The message that ends a failure trace, when one of sorune's own failures
+// raised it (their messages are written for the staff): the text after
+// "ReadError: " and the like, to the end of the trace, without its last line
+// end. Empty for a failure from outside (a library's words) or no trace.
+std::string failure_cause(std::string_view trace);
+
+}  // namespace internal
 
 }  // namespace sorune

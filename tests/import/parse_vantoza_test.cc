@@ -225,7 +225,7 @@ TEST(ParseVantozaPage, AGlyphOfSeveralCharactersInABandFailsTheRead) {
       ADD_FAILURE() << "read";
     } catch (const ReadError& e) {
       EXPECT_EQ(std::string(e.what()),
-                c.message + "予約一覧を出し直しても同じときは、このファイルを添えてご連絡ください。");
+                c.message + "予約一覧を出し直しても同じときは、このファイルを添えて、soruneを医院に入れた方にご連絡ください。");
     }
   }
 }

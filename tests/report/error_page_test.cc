@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/error.h"
 #include "report/page_helpers.h"
 #include "tests/report/html_probe.h"
 
@@ -29,19 +30,64 @@ TEST(ErrorPageTest, FixedTextsInOrder) {
   ASSERT_EQ(cards.size(), 4u);
   EXPECT_EQ(cards[0],
             "<b>① 予約システムの書き出し形式が、まだsoruneに登録されていない</b><br>"
-            "はじめて使う形式のファイルだと、読み方が分からず止まります。<br>→ いちばん多い原因です。下の「してほしいこと」の②へ。");
+            "はじめて使う形式のファイルだと、読み方が分からず止まります。<br>→ いちばん多い原因です。下の「してほしいこと」の2へ。");
   EXPECT_EQ(cards[1],
             "<b>② ファイルが途中までしか保存されていない</b><br>書き出しの途中でコピーされた場合など。もう一度書き出すと直ることがあります。");
   EXPECT_EQ(cards[2], "<b>③ 予約一覧ではないファイルが入っていた</b><br>別の書類のCSV・PDFが、まちがってフォルダに入っていませんか？");
   EXPECT_EQ(inner_all(cards[3], "<li>"),
             (std::vector<std::string>{
                 "<b>もう一度、予約一覧を書き出して入れ直してみてください。</b><br>これで直ることがよくあります。",
-                "それでも同じなら、<b>このファイルを添えてご連絡ください。</b><br>読み方を追加すれば使えるようになります（設定を追加するだけです）。"}));
+                "それでも同じなら、<b>このファイルを添えて、soruneを医院に入れた方（設定をした担当の方）にご連絡ください。</b><br>読み方を追加すれば使えるようになります（設定を追加するだけです）。"}));
   EXPECT_TRUE(has(cards[3], "</ol><b>読み取れなかったファイルの場所</b>（「エラー」フォルダに移してあります）<div class=\"path\">"
                             "/home/u/Desktop/sorune_取込/エラー</div>"));
   EXPECT_EQ(inner(html, "<div class=\"ok\">"),
             "🦷 予約データが壊れたり、消えたりはしていません。安心してください。<br>"
             "このファイルは読み飛ばしただけなので、次のファイルからは通常どおり動きます。");
+}
+
+// The reader's own words come first, with the Q&A answer that matches them;
+// a failure from outside sorune (a library's English) is left in the trace.
+TEST(ErrorPageTest, TheSpecificCauseComesFirstWithItsAnswer) {
+  const std::string heading = std::string(FAILURE_TRACE_HEADING);
+  struct Case {
+    const char* what;
+    std::string trace;
+    bool spreadsheet;
+    std::string cause;   // empty: no cause section
+    std::string answer;  // the Q&A anchor linked
+  } cases[] = {
+      {"a fake PDF", heading + "\n  予約一覧の読み込み: /x/a.pdf\nReadError: 予約一覧の 1 ページに表が見つかりません。\n", false,
+       "予約一覧の 1 ページに表が見つかりません。", "q-error"},
+      {"a CSV that gives nothing", heading + "\nReadError: 予約データを1件も読み取れませんでした。\n", true,
+       "予約データを1件も読み取れませんでした。", "q-config"},
+      {"too many rows", heading + "\nReadError: 行数が上限（50,000 行）を超えています。\n", true,
+       "行数が上限（50,000 行）を超えています。", "q-large"},
+      {"memory", heading + "\nMemoryError: メモリが足りなくなったため…（std::bad_alloc）\n", false,
+       "メモリが足りなくなったため…（std::bad_alloc）", "q-large"},
+      {"a setting the check cannot use", heading + "\nValueError: 設定「open_hours」の時刻が読めません: \"9時\"\n", false,
+       "設定「open_hours」の時刻が読めません: &quot;9時&quot;", "q-settings"},
+      {"two lines", heading + "\nReadError: 1行目 <b>\n2行目\n", false, "1行目 &lt;b&gt;<br>2行目", "q-error"},
+      {"a library's words", heading + "\nstd::runtime_error: ReadError: boom\n", false, "", ""},
+      {"no trace", "", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImportHelp help;
+    help.spreadsheet = c.spreadsheet;
+    const std::string html = render_error_html("予約.csv", c.trace, "", true, &help);
+    const std::vector<std::string> h2 = inner_all(html, "<h2>");
+    if (c.cause.empty()) {
+      EXPECT_EQ(h2.front(), "よくある原因は、この3つです");
+      EXPECT_FALSE(has(html, "class=\"card cause\""));
+      continue;
+    }
+    ASSERT_EQ(h2.front(), "読み取れなかった理由");
+    const std::string box = inner(html, "<div class=\"card cause\">");
+    EXPECT_EQ(box.rfind(c.cause + "<br><a href=\"ソルネちゃんのQ&A.html#" + c.answer + "\">", 0), 0u) << box;
+    EXPECT_EQ(has(box, "<a href=\"取り込み設定画面.html\">"), c.spreadsheet) << box;
+    EXPECT_LT(html.find("読み取れなかった理由"), html.find("よくある原因"));
+    EXPECT_TRUE(has(html, "<details class=\"tech\"><summary>"));  // the trace stays, folded
+  }
 }
 
 TEST(ErrorPageTest, DetailFoldedLastAndEscaped) {
