@@ -9,6 +9,7 @@
 #include "platform/processes.h"
 #include "settings/sorune_settings.h"
 #include "shell/autostart.h"
+#include "shell/desktop_entry.h"
 #include "shell/run_modes.h"
 #include "shell/say.h"
 #include "watcher/drop_folder.h"
@@ -23,6 +24,10 @@ constexpr std::string_view kConfigFolder = "取り込み設定";
 constexpr std::string_view kStartupLink = "sorune見張り.lnk";
 constexpr std::string_view kDesktopShortcut = "rovuzu.lnk";
 constexpr std::string_view kDesktopLink = "rovuzu";
+constexpr std::string_view kAutostartEntry = "sorune-watch.desktop";
+constexpr std::string_view kLauncher = "rovuzu.desktop";
+// The mascot's everyday picture in the bundle, the free desktops' icon.
+constexpr std::string_view kEntryIcon = "ソルネちゃん/web/ソルネちゃん_ver5.jpg";
 
 // Copies a regular file with its modification time. A half-written copy is
 // removed again, since an existing copy is never replaced later. False on
@@ -76,6 +81,36 @@ void copy_settings_page(const std::string& from, const std::string& to, const st
   std::error_code ec;
   const fs::file_time_type mtime = fs::last_write_time(files::to_path(from), ec);
   if (!ec) fs::last_write_time(files::to_path(to), mtime, ec);
+}
+
+// The freedesktop autostart folder: $XDG_CONFIG_HOME/autostart, or
+// ~/.config/autostart. Under SORUNE_HOME everything stays in that home, as
+// the desktop does.
+std::string real_autostart_folder() {
+  const bool own_home = !platform::env("SORUNE_HOME").value_or("").empty();
+  return autostart_folder(platform::home_dir(), own_home ? "" : platform::env("XDG_CONFIG_HOME").value_or(""));
+}
+
+// The entries' icon as an absolute path, "" when the bundle lacks it.
+std::string entry_icon() {
+  std::error_code ec;
+  const fs::path icon = fs::absolute(files::to_path(files::join(bundle_dir(), kEntryIcon)), ec);
+  if (ec || !fs::is_regular_file(icon, ec)) return "";
+  return files::from_path(icon);
+}
+
+void register_freedesktop(const Registration& reg, MadeList& made) {
+  // An entry without a program to start would only mislead.
+  if (reg.exe.empty()) return;
+  if (write_desktop_entry(files::join(reg.autostart, kAutostartEntry), autostart_entry_text(reg.exe, reg.icon),
+                          false)) {
+    made.emplace_back(MADE_AUTOSTART);
+  }
+  const std::string launcher = files::join(reg.desktop, kLauncher);
+  if (write_desktop_entry(launcher, launcher_entry_text(reg.exe, reg.icon), true)) {
+    if (reg.trust_launcher) reg.trust_launcher(launcher);
+    made.emplace_back(MADE_DESKTOP_LINK);
+  }
 }
 
 void copy_pages(const std::string& base) {
@@ -139,6 +174,11 @@ Registration real_registration() {
   };
   reg.mac_autostart = [](const std::string& exe) { return _mac_autostart(exe); };
   if (IS_MAC) reg.mac_app_root = _mac_app_root();
+  if (!IS_WIN && !IS_MAC) {
+    reg.autostart = real_autostart_folder();
+    reg.icon = entry_icon();
+    reg.trust_launcher = [](const std::string& launcher) { trust_launcher(launcher); };
+  }
   return reg;
 }
 
@@ -166,7 +206,9 @@ void register_autostart(const Registration& reg, MadeList& made) {
       fs::create_symlink(files::to_path(reg.mac_app_root), link, ec);
       if (!ec) made.emplace_back(MADE_DESKTOP_LINK);
     }
+    return;
   }
+  register_freedesktop(reg, made);
 }
 
 MadeList setup(bool quiet) {

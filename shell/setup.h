@@ -42,7 +42,8 @@ std::string settings_page_text(std::string_view page, std::string_view data_fold
 std::string summary_notice(const MadeList& made, std::string_view data_folder);
 
 // What the log-in registration needs from the world. The real one describes
-// the running platform; tests describe Windows or macOS with fakes.
+// the running platform; tests describe each platform with fakes. Neither
+// Windows nor macOS means a free desktop (Linux and the like).
 struct Registration {
   bool windows = IS_WIN;
   bool mac = IS_MAC;
@@ -52,12 +53,17 @@ struct Registration {
   std::function<bool(const std::string& link, const std::string& target, const std::string& args)> make_shortcut;
   std::function<bool(const std::string& exe)> mac_autostart;
   std::string mac_app_root;  // what the macOS desktop link points at
+  std::string autostart;     // the freedesktop autostart folder
+  std::string icon;          // the picture of the freedesktop entries; "" for none
+  std::function<void(const std::string& launcher)> trust_launcher;  // see desktop_entry.h
 };
 Registration real_registration();
 
 // Registers the watcher to start at log-in and makes the desktop shortcut
-// (Windows) or link (macOS) when missing, adding what it made to `made`.
-// Nothing on other platforms. Failures only leave entries out.
+// (Windows), link (macOS) or launcher (free desktops: "sorune-watch.desktop"
+// in the autostart folder, "rovuzu.desktop" on the desktop) when missing,
+// adding what it made to `made`. Existing entries are never rewritten.
+// Failures only leave entries out.
 void register_autostart(const Registration& reg, MadeList& made);
 
 // Runs the setup and returns the made list (empty when nothing was missing).

@@ -1,13 +1,16 @@
-// The log-in registration and the desktop shortcut or link, for Windows and
-// macOS described by fakes, so that their rules run on any machine.
+// The log-in registration and the desktop shortcut, link or launcher, for
+// Windows and macOS described by fakes, so that their rules run on any
+// machine, and for the free desktops in a scratch folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/files.h"
 #include "shell/autostart.h"
+#include "shell/desktop_entry.h"
 #include "shell/setup.h"
 #include "tests/fixtures/scoped_env.h"
 
@@ -142,15 +145,86 @@ TEST_F(RegistrationTest, MacLeavesAnExistingOrBrokenLinkAlone) {
 
 #endif
 
-TEST_F(RegistrationTest, OtherPlatformsRegisterNothing) {
-  Registration linux_reg = reg_;
-  linux_reg.windows = false;
-  linux_reg.mac = false;
-  EXPECT_EQ(run(linux_reg), MadeList{});
+#ifndef _WIN32  // the entries' mode and links are POSIX matters
+class FreeDesktopRegistrationTest : public RegistrationTest {
+ protected:
+  Registration freedesktop() {
+    Registration r = reg_;
+    r.windows = false;
+    r.mac = false;
+    r.exe = "/home/花子/.local/lib/sorune/sorune";
+    r.autostart = autostart_;
+    r.icon = "/home/花子/.local/lib/sorune/ソルネちゃん/web/ソルネちゃん_ver5.jpg";
+    r.trust_launcher = [this](const std::string& launcher) { trusted_.push_back(launcher); };
+    return r;
+  }
+  std::string autostart_ = dir_.sub("config/autostart");  // made by the registration
+  std::string entry_ = files::join(autostart_, "sorune-watch.desktop");
+  std::string launcher_ = files::join(desktop_, "rovuzu.desktop");
+  std::vector<std::string> trusted_;
+};
+
+TEST_F(FreeDesktopRegistrationTest, FirstRunWritesBothEntriesAndTrustsTheLauncher) {
+  const Registration r = freedesktop();
+  EXPECT_EQ(run(r), (MadeList{"自動起動の登録", "デスクトップの「rovuzu」"}));
+  EXPECT_EQ(files::read_all(entry_), autostart_entry_text(r.exe, r.icon));
+  EXPECT_EQ(files::read_all(launcher_), launcher_entry_text(r.exe, r.icon));
+  EXPECT_NE(fs::status(files::to_path(launcher_)).permissions() & fs::perms::owner_exec, fs::perms::none);
+  EXPECT_EQ(trusted_, std::vector<std::string>{launcher_});
   EXPECT_TRUE(calls_.empty());
   EXPECT_TRUE(agent_exes_.empty());
-  EXPECT_TRUE(fs::is_empty(files::to_path(desktop_)));
 }
+
+TEST_F(FreeDesktopRegistrationTest, ExistingEntriesStayAndOnlyTheMissingOneIsListed) {
+  ASSERT_EQ(run(freedesktop()).size(), 2u);
+  files::write_all(entry_, "[Desktop Entry]\nHidden=true\n");  // the user switched it off
+  trusted_.clear();
+  Registration moved = freedesktop();
+  moved.exe = "/opt/sorune/sorune";
+  EXPECT_EQ(run(moved), MadeList{});
+  EXPECT_EQ(files::read_all(entry_), "[Desktop Entry]\nHidden=true\n");
+  EXPECT_EQ(files::read_all(launcher_), launcher_entry_text(freedesktop().exe, freedesktop().icon));
+  EXPECT_TRUE(trusted_.empty());
+
+  // The launcher deleted: made again, alone.
+  fs::remove(files::to_path(launcher_));
+  EXPECT_EQ(run(moved), MadeList{"デスクトップの「rovuzu」"});
+  EXPECT_EQ(files::read_all(launcher_), launcher_entry_text(moved.exe, moved.icon));
+  EXPECT_EQ(trusted_, std::vector<std::string>{launcher_});
+}
+
+TEST_F(FreeDesktopRegistrationTest, FailuresLeaveEntriesOut) {
+  struct Case {
+    const char* what;
+    std::function<void(Registration&)> arrange;
+    MadeList want;
+  };
+  const std::vector<Case> cases = {
+      {"the running executable is unknown", [](Registration& r) { r.exe = ""; }, {}},
+      {"a file where the autostart folder belongs",
+       [this](Registration&) {
+         fs::create_directories(files::to_path(dir_.sub("config")));
+         files::write_all(autostart_, "a file");
+       },
+       {"デスクトップの「rovuzu」"}},
+      {"a broken link where the launcher belongs",
+       [this](Registration&) { fs::create_symlink(files::to_path(dir_.sub("gone.desktop")), files::to_path(launcher_)); },
+       {"自動起動の登録"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    fs::remove_all(files::to_path(dir_.sub("config")), ec);
+    fs::remove(files::to_path(launcher_), ec);
+    trusted_.clear();
+    Registration r = freedesktop();
+    c.arrange(r);
+    EXPECT_EQ(run(r), c.want);
+    EXPECT_EQ(trusted_.size(), c.want == MadeList{"デスクトップの「rovuzu」"} ? 1u : 0u);
+    EXPECT_FALSE(files::exists(dir_.sub("gone.desktop")));
+  }
+}
+#endif
 
 #if !defined(_WIN32)
 // The launch agent writer itself, with a stand-in launchctl on PATH (it is

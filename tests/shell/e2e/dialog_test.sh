@@ -55,9 +55,14 @@ cat >"$work/bin/xdg-open" <<EOF
 printf '%s\n' "\$1" >> '$work/opened.txt'
 EOF
 chmod +x "$work/bin/xdg-open"
+# gio marks the desktop launcher trusted; a stand-in keeps the real session's
+# metadata untouched.
+printf '#!/bin/sh\n' >"$work/bin/gio"
+chmod +x "$work/bin/gio"
 : >"$work/opened.txt"
 vars=(HOME="$home" PATH="$work/bin:/usr/bin:/bin")
-clean=(env -u WAYLAND_DISPLAY -u SORUNE_HOME -u SORUNE_BUNDLE_DIR -u DISPLAY)
+# Without XDG_CONFIG_HOME the log-in entry goes into the scratch home.
+clean=(env -u WAYLAND_DISPLAY -u SORUNE_HOME -u SORUNE_BUNDLE_DIR -u DISPLAY -u XDG_CONFIG_HOME)
 
 # Set up without a display: the summary goes to standard output.
 "${clean[@]}" "${vars[@]}" "$sorune" --setup >"$work/setup.txt" || fail "setup failed"

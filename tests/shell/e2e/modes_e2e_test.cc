@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "shell/desktop_entry.h"
 #include "shell/run_modes.h"
 #include "tests/shell/e2e/scratch_home.h"
 
@@ -74,7 +75,10 @@ TEST(FirstRun, WithoutAWelcomePageShowsTheReadyNotice) {
 
   RunOutput r = h.run({}, 30s, exe);
   ASSERT_EQ(r.exit, 0);
-  EXPECT_EQ(r.out, ready_notice({"医院設定.json", "取り込み設定フォルダ"}) + "\n");
+  EXPECT_EQ(r.out, ready_notice({"医院設定.json", "取り込み設定フォルダ", "自動起動の登録", "デスクトップの「rovuzu」"}) + "\n");
+  // A bundle without the mascot: entries without an icon, starting the copy.
+  const std::string launcher = files::read_all(files::join(h.desktop, "rovuzu.desktop"));
+  EXPECT_EQ(launcher, launcher_entry_text(files::from_path(fs::canonical(files::to_path(exe))), ""));
   EXPECT_EQ(ScratchHome::names(files::join(h.data, "取り込み設定")),
             std::vector<std::string>{"ハクモクレン予約帳.json"});
   EXPECT_FALSE(files::exists(files::join(h.data, "ようこそ.html")));

@@ -121,6 +121,7 @@ ScratchHome::ScratchHome(bool with_desktop) {
   data = files::join(home, "sorune");
   log = files::join(data, "watch_log.txt");
   state = files::join(data, ".watch_state.json");
+  autostart = files::join(home, ".config/autostart");
 
   bin_ = dir_.sub("bin");
   opened_path_ = dir_.sub("opened.txt");
@@ -129,6 +130,12 @@ ScratchHome::ScratchHome(bool with_desktop) {
   // One short append per call, so calls never interleave within a line.
   files::write_all(xdg_open, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened_path_ + "'\n");
   chmod(xdg_open.c_str(), 0755);
+  // The stand-in gio records each call as one line of its arguments, so
+  // that no test touches the real session's file metadata.
+  gio_path_ = dir_.sub("gio.txt");
+  const std::string gio = files::join(bin_, "gio");
+  files::write_all(gio, "#!/bin/sh\necho \"$*\" >> '" + gio_path_ + "'\n");
+  chmod(gio.c_str(), 0755);
   port_ = free_port();
   // Fast passes; each test may set its own. A settling delay of a second
   // keeps two processings at least a second apart, so that their time
@@ -158,8 +165,10 @@ Proc ScratchHome::start(const std::vector<std::string>& args, const std::string&
     std::size_t eq = kv.find('=');
     if (eq == std::string::npos) continue;
     std::string key = kv.substr(0, eq);
+    // XDG_CONFIG_HOME would put the autostart entry into the real user's
+    // configuration instead of the scratch home's.
     if (key == "DISPLAY" || key == "WAYLAND_DISPLAY" || key == "SORUNE_HOME" || key == "SORUNE_BUNDLE_DIR" ||
-        starts_with(key, "SORUNE_TEST_")) {
+        key == "XDG_CONFIG_HOME" || starts_with(key, "SORUNE_TEST_")) {
       continue;
     }
     vars[key] = kv.substr(eq + 1);
@@ -230,6 +239,8 @@ std::vector<std::string> ScratchHome::opened() const { return split_lines(read_t
 bool ScratchHome::wait_opened(std::size_t n, std::chrono::milliseconds limit) const {
   return eventually([&] { return opened().size() >= n; }, limit);
 }
+
+std::vector<std::string> ScratchHome::gio_calls() const { return split_lines(read_text(gio_path_)); }
 
 std::vector<std::string> ScratchHome::log_lines() const { return split_lines(read_text(log)); }
 

@@ -1,7 +1,8 @@
 // End-to-end tests run the built `sorune` as a user would, in a scratch home
 // folder: its Desktop made by the test, a stand-in "xdg-open" on PATH that
-// records what was opened (in order), no display (notices go to standard
-// output), and a guard port of its own so that no other watcher on the
+// records what was opened (in order), a stand-in "gio" that records its
+// calls, no display (notices go to standard output), no XDG_CONFIG_HOME of
+// the caller's, and a guard port of its own so that no other watcher on the
 // machine (or in a parallel test) interferes.
 #pragma once
 
@@ -58,6 +59,7 @@ class ScratchHome {
   ~ScratchHome();  // ends every sorune started with this home, reaps the rest
 
   std::string home, desktop, inbox, done, errors, data, log, state;
+  std::string autostart;  // HOME/.config/autostart
 
   // Environment values added to (or, with nullopt, removed from) the
   // started processes' environment.
@@ -78,6 +80,8 @@ class ScratchHome {
   std::vector<std::string> opened() const;
   // Waits until at least `n` things were opened.
   bool wait_opened(std::size_t n, std::chrono::milliseconds limit = 30s) const;
+  // The stand-in gio's calls so far, each as its arguments joined by spaces.
+  std::vector<std::string> gio_calls() const;
   // The log's lines (no line ends); empty when there is no log.
   std::vector<std::string> log_lines() const;
   // Names of the entries of a folder, sorted; empty when it is missing.
@@ -98,7 +102,7 @@ class ScratchHome {
 
  private:
   test_util::TempDir dir_;
-  std::string bin_, opened_path_;
+  std::string bin_, opened_path_, gio_path_;
   int port_;
   int serial_ = 0;
 };

@@ -8,6 +8,7 @@
 
 #include "common/files.h"
 #include "settings/sorune_settings.h"
+#include "shell/desktop_entry.h"
 #include "shell/setup.h"
 #include "tests/shell/e2e/scratch_home.h"
 
@@ -28,7 +29,8 @@ TEST(SetupMode, FirstRunCreatesWhatIsMissingAndSaysSo) {
   RunOutput r = h.run({"--setup"});
   ASSERT_EQ(r.exit, 0);
   EXPECT_EQ(r.out,
-            "soruneの準備ができました。\n\n作成したもの:\n・医院設定.json\n・取り込み設定フォルダ\n\n設定の保存先:\n" +
+            "soruneの準備ができました。\n\n作成したもの:\n・医院設定.json\n・取り込み設定フォルダ\n・自動起動の登録\n"
+            "・デスクトップの「rovuzu」\n\n設定の保存先:\n" +
                 h.data + "\n");
 
   // The settings file: the defaults in their indented form, no BOM, no
@@ -60,19 +62,55 @@ TEST(SetupMode, FirstRunCreatesWhatIsMissingAndSaysSo) {
 
   // The drop folder with 済み and its readme, but no エラー yet.
   EXPECT_EQ(ScratchHome::names(h.inbox), (std::vector<std::string>{"このフォルダについて.txt", "済み"}));
-  // The setup mode starts no watcher and opens nothing; on Linux nothing is
-  // registered.
+  // The setup mode starts no watcher and opens nothing; it marks the
+  // launcher trusted through gio (started detached: waited for here, since
+  // until it runs gio the started process still looks like sorune).
+  EXPECT_TRUE(eventually([&] { return !h.gio_calls().empty(); }, 10s));
   EXPECT_TRUE(h.opened().empty());
   EXPECT_FALSE(files::exists(h.log));
   EXPECT_TRUE(h.live_processes().empty());
-  EXPECT_EQ(ScratchHome::names(h.desktop), std::vector<std::string>{"sorune_取込"});
+  EXPECT_EQ(ScratchHome::names(h.desktop), (std::vector<std::string>{"rovuzu.desktop", "sorune_取込"}));
 
-  // A second setup right after makes nothing and says nothing.
+  // The log-in entry and the launcher start this very program (the real
+  // file, as /proc names it), with the mascot of its bundle as the icon.
+  const std::string exe = files::from_path(fs::canonical(files::to_path(sorune_exe())));
+  const std::string icon = bundle("ソルネちゃん/web/ソルネちゃん_ver5.jpg");
+  ASSERT_TRUE(files::exists(icon));
+  const std::string entry = files::join(h.autostart, "sorune-watch.desktop");
+  const std::string launcher = files::join(h.desktop, "rovuzu.desktop");
+  EXPECT_EQ(files::read_all(entry), autostart_entry_text(exe, icon));
+  EXPECT_NE(files::read_all(entry).find("\nExec=" + exe + " --watch\n"), std::string::npos);
+  EXPECT_EQ(files::read_all(launcher), launcher_entry_text(exe, icon));
+  EXPECT_NE(fs::status(files::to_path(launcher)).permissions() & fs::perms::others_exec, fs::perms::none);
+  EXPECT_EQ(h.gio_calls(), std::vector<std::string>{"set " + launcher + " metadata::trusted true"});
+
+  // A second setup right after makes nothing and says nothing, and leaves
+  // an entry the user edited as it is.
   const auto settings_time = mtime(settings);
+  const std::string edited = "[Desktop Entry]\nType=Application\nName=見張り\nExec=/bin/true\nHidden=true\n";
+  files::write_all(entry, edited);
   r = h.run({"--setup"});
   EXPECT_EQ(r.exit, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(mtime(settings), settings_time);
+  EXPECT_EQ(files::read_all(entry), edited);
+  EXPECT_EQ(files::read_all(launcher), launcher_entry_text(exe, icon));
+  EXPECT_EQ(h.gio_calls().size(), 1u);
+
+  // A deleted launcher comes back, and only it is listed.
+  fs::remove(files::to_path(launcher));
+  r = h.run({"--setup"});
+  EXPECT_EQ(r.out, "soruneの準備ができました。\n\n作成したもの:\n・デスクトップの「rovuzu」\n\n設定の保存先:\n" + h.data + "\n");
+  EXPECT_EQ(files::read_all(launcher), launcher_entry_text(exe, icon));
+}
+
+TEST(SetupMode, TheLogInEntryGoesIntoXdgConfigHome) {
+  ScratchHome h;
+  test_util::TempDir config;
+  h.env["XDG_CONFIG_HOME"] = config.str();
+  ASSERT_EQ(h.run({"--setup"}).exit, 0);
+  EXPECT_EQ(ScratchHome::names(files::join(config.str(), "autostart")), std::vector<std::string>{"sorune-watch.desktop"});
+  EXPECT_FALSE(files::exists(h.autostart));
 }
 
 TEST(SetupMode, RepairsOnlyWhatIsMissing) {
@@ -107,7 +145,10 @@ TEST(SetupMode, AnExistingConfigurationFolderIsNeverFilled) {
   fs::create_directories(files::to_path(files::join(h.data, "取り込み設定")));
   RunOutput r = h.run({"--setup"});
   ASSERT_EQ(r.exit, 0);
-  EXPECT_EQ(r.out, "soruneの準備ができました。\n\n作成したもの:\n・医院設定.json\n\n設定の保存先:\n" + h.data + "\n");
+  EXPECT_EQ(r.out,
+            "soruneの準備ができました。\n\n作成したもの:\n・医院設定.json\n・自動起動の登録\n・デスクトップの「rovuzu」\n\n"
+            "設定の保存先:\n" +
+                h.data + "\n");
   EXPECT_TRUE(ScratchHome::names(files::join(h.data, "取り込み設定")).empty());
 }
 
