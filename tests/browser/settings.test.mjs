@@ -477,7 +477,7 @@ function visibleWindows(xdo) {
 // Clicks 「医院設定.json を開く」 and answers the browser's file window: the
 // path typed into it (slowly: xdotool types non-ASCII by remapping a key),
 // then its open button, the rightmost at its bottom.
-async function pickInFileWindow(page, xdo, file) {
+async function pickInFileWindow(page, xdo, file, delay = 80) {
   const before = visibleWindows(xdo);
   await page.click('#open');
   let win;
@@ -487,7 +487,7 @@ async function pickInFileWindow(page, xdo, file) {
   }
   assert.ok(win, 'the file window opened');
   await sleep(500);
-  xdo('type', '--delay', '80', file);
+  xdo('type', '--delay', String(delay), file);
   await sleep(500);
   const g = Object.fromEntries(xdo('getwindowgeometry', '--shell', win).split('\n').map((l) => l.split('=')));
   xdo('mousemove', String(Number(g.X) + Number(g.WIDTH) - 50), String(Number(g.Y) + Number(g.HEIGHT) - 24), 'click', '1');
@@ -516,8 +516,17 @@ test('with a display: the real file window, the save in place after the browser 
       let page = browser.pages()[0] || await browser.newPage();
       await page.setViewportSize({ width: 1280, height: 900 });
       await page.goto(copied);
-      await pickInFileWindow(page, x.xdo, file);
-      assert.equal(await waitStatus(page, /開きました|読め|見つかりません/), '「医院設定.json」を開きました。「保存する」で、このファイルに上書きします。');
+      // xdotool's remapped keys can race a busy X server and come out as
+      // other characters: a mistyped name is not found, and typed again
+      // more slowly.
+      let opened;
+      for (const delay of [80, 250, 600]) {
+        await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+        await pickInFileWindow(page, x.xdo, file, delay);
+        opened = await waitStatus(page, /開きました|読め|見つかりません/);
+        if (!opened.includes('見つかりません')) break;
+      }
+      assert.equal(opened, '「医院設定.json」を開きました。「保存する」で、このファイルに上書きします。');
       const expected = await changeOneInEachGroup(page);
       await page.click('#save');
       await allow(x.xdo);
