@@ -277,6 +277,7 @@ const std::string_view DASHBOARD_CSS = R"CSS(
 img.sorune-fill{width:96px;height:96px;margin-left:auto}
 .worst{background:#fff3e0;color:#e65100;font-size:14px;border-radius:14px;padding:10px 16px;margin:0 0 14px}
 details.day{background:#fff;border-radius:14px;overflow:hidden;margin:0 0 8px;box-shadow:0 2px 8px rgba(0,0,0,.05)}
+details.day{content-visibility:auto;contain-intrinsic-size:auto 44px}
 details.day>summary{display:flex;align-items:center;gap:12px;cursor:pointer;list-style:none;padding:10px 14px;font-size:14px}
 details.day>summary::-webkit-details-marker{display:none}
 .d-date{flex:none;width:84px;font-weight:bold;color:#37474f}

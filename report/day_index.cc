@@ -187,8 +187,9 @@ const std::string_view DAY_INDEX_SCRIPT = R"JS(
     }
     apply();
   });
+  // Every card shows at first, as the chips say (すべて, すべての日).
   nav.hidden = false;
-  apply();
+  status.textContent = cards.length + '件を表示中';
 })();
 )JS";
 

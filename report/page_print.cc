@@ -17,6 +17,7 @@ header h1{font-size:20px;margin:0 0 6px}
 .chip{background:none;border:1px solid #555;color:#000}
 .day-index,a.qa-link{display:none!important}
 .card[hidden]{display:block!important}
+.card,details.info,details.day{content-visibility:visible}
 .banner,.count,.card,.fillbox,.worst,details.day,details.info,.nocard{box-shadow:none;break-inside:avoid}
 .banner{background:none!important;border:1px solid #000;margin:10px 0;padding:10px 14px}
 img.sorune{width:72px;height:72px;box-shadow:none}

@@ -63,6 +63,7 @@ details.info>summary::-webkit-details-marker{display:none}
 footer{text-align:center;color:#90a4ae;font-size:12px;margin:32px 0 0;overflow-wrap:anywhere}
 a.qa-link{display:inline-block;background:#fff;color:#00695c;font-size:13px;font-weight:600;text-decoration:none;border-radius:999px;padding:8px 18px;margin-bottom:10px;box-shadow:0 2px 8px rgba(0,0,0,.06)}
 a.qa-link:hover{background:#e0f7fa}
+.card,details.info{content-visibility:auto;contain-intrinsic-size:auto 90px}
 )CSS";
 
 // Local time of rendering, as 2026-07-04 08:05.
