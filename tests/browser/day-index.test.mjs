@@ -192,6 +192,7 @@ test('print: every card, no index, the clinic in the header; A4 PDF', async () =
   assert.equal(await page.locator('header .print-clinic').isVisible(), true);
   await page.emulateMedia({ media: 'screen' });
   assert.equal(await page.locator('header .print-clinic').isVisible(), false);
+  await page.emulateMedia({ media: null });  // page.pdf prints with the print rules unless screen is emulated
   const pdf = await page.pdf({ format: 'A4', path: path.join(artifacts, 'result-print.pdf') });
   assert.equal(pdf.subarray(0, 5).toString(), '%PDF-');
   assert.deepEqual(errors, []);
