@@ -27,13 +27,47 @@ double fill_pct(long long cap, long long book) {
   return cap == 0 ? 100.0 : 100.0 * static_cast<double>(book) / static_cast<double>(cap);
 }
 
+// A placeholder that the page's script fills with the rows of `data`.
+std::string lazy_rows(const std::string& data) { return "<div class=\"slots\" data-s=\"" + esc(data) + "\"></div>"; }
+
+// The JSON array of `texts`, each one HTML-escaped first, so that the
+// script can put them into the page as they are.
+std::string json_escaped_texts(const std::vector<std::string>& texts) {
+  std::string out = "[";
+  for (const std::string& t : texts) {
+    if (out.size() > 1) out += ',';
+    out += '"';
+    for (char c : esc(t)) {
+      if (c == '"' || c == '\\') out += '\\';
+      if (static_cast<unsigned char>(c) < 0x20) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+        out += buf;
+      } else {
+        out += c;
+      }
+    }
+    out += '"';
+  }
+  return out + "]";
+}
+
+// `chairs` is null for rows in full markup, else the page's chair table,
+// which the compact rows point into.
 std::string day_card(const std::string& key, const std::vector<SlotStat>& slots, const internal::DaySummary& sum,
-                     double pct, long long empty, int slot_min, const std::string& lunch_text) {
+                     double pct, long long empty, int slot_min, const std::string& lunch_text,
+                     internal::ChairTable* chairs) {
   const std::string cls = internal::_fill_cls(pct);
   std::string gap_rows, lunch_rows;
-  for (const SlotStat& s : slots) {
-    if (s.book >= s.cap) continue;
-    (s.lunch ? lunch_rows : gap_rows) += internal::_slot_row(s, slot_min);
+  if (chairs) {
+    const std::string gap = internal::_slot_data(slots, false, *chairs), lunch = internal::_slot_data(slots, true, *chairs);
+    if (!gap.empty()) gap_rows = lazy_rows(gap);
+    if (!lunch.empty()) lunch_rows = lazy_rows(lunch);
+  } else {
+    for (const SlotStat& s : slots) {
+      if (s.book >= s.cap) continue;
+      (s.lunch ? lunch_rows : gap_rows) += internal::_slot_row(s, slot_min);
+    }
   }
   std::string body = gap_rows.empty() ? "<div class=\"line\">空き枠なし！完売です 🎉</div>" : gap_rows;
   if (!lunch_rows.empty()) {
@@ -91,6 +125,36 @@ std::string _fill_cls(double pct) {
   return "bad";
 }
 
+int ChairTable::index(const std::string& name) {
+  auto [it, fresh] = at.try_emplace(name, static_cast<int>(names.size()));
+  if (fresh) names.push_back(name);
+  return it->second;
+}
+
+std::string _slot_data(const std::vector<SlotStat>& slots, bool lunch, ChairTable& chairs) {
+  std::string out;
+  for (const SlotStat& s : slots) {
+    if (s.lunch != lunch || s.book >= s.cap) continue;
+    if (!out.empty()) out += ',';
+    out += std::to_string(s.t) + "." + std::to_string(s.book) + "." + std::to_string(s.cap) + ".";
+    // The same bookable chairs as the full row names.
+    const int open = std::max(s.cap - s.book, 0);
+    for (int i = 0; i < open && i < static_cast<int>(s.free.size()); ++i) {
+      if (i > 0) out += '-';
+      out += std::to_string(chairs.index(s.free[static_cast<std::size_t>(i)]));
+    }
+  }
+  return out;
+}
+
+std::size_t _rows_with_room(const DayStats& stats) {
+  std::size_t n = 0;
+  for (const auto& [key, slots] : stats) {
+    for (const SlotStat& s : slots) n += s.book < s.cap ? 1 : 0;
+  }
+  return n;
+}
+
 std::string _slot_row(const SlotStat& s, int slot_min) {
   const int booked = std::min(s.book, s.cap);
   const int open = std::max(s.cap - s.book, 0);
@@ -129,6 +193,11 @@ std::string _dashboard(const DayStats* stats, const Settings* settings, const Sh
   // Every open day counts in the totals and the ranking; only the day
   // cards have a budget.
   PageBudget budget(DAY_BUDGET_BYTES);
+  // A long period's rows are most of the page and slow its opening: they go
+  // into the page as compact data that the script turns into rows when a
+  // day is opened.
+  const bool compact = internal::_rows_with_room(*stats) > LAZY_ROWS_FROM;
+  internal::ChairTable chairs;
   long long total_cap = 0, total_book = 0;
   for (const auto& [key, slots] : *stats) {  // map order = text order of the day keys
     const std::optional<YearMonthDay> date = reiwa_to_md(key);
@@ -141,7 +210,7 @@ std::string _dashboard(const DayStats* stats, const Settings* settings, const Sh
     long long empty = std::max(sum.cap - sum.book, 0LL);
     ranking.push_back({empty, key, pct});
     budget.add(cards, [&, &key = key, &slots = slots] {
-      return day_card(key, slots, sum, pct, empty, slot_min, lunch_text);
+      return day_card(key, slots, sum, pct, empty, slot_min, lunch_text, compact ? &chairs : nullptr);
     });
     total_cap += sum.cap;
     total_book += sum.book;
@@ -173,9 +242,54 @@ std::string _dashboard(const DayStats* stats, const Settings* settings, const Sh
   if (budget.left_out() > 0) {
     cards += "<div class=\"line\">" + esc(left_out_text(budget.left_out(), "日分")) + "</div>\n";
   }
-  out += "<div class=\"days\">\n" + cards + "</div>\n";
+  if (compact) {
+    out += "<noscript><div class=\"line\">時間帯ごとの空き枠は、スクリプトを有効にして日ごとのカードを開くと表示されます。</div></noscript>\n"
+           "<div class=\"days\" data-slot-min=\"" +
+           std::to_string(slot_min) + "\" data-chairs=\"" + esc(json_escaped_texts(chairs.names)) + "\">\n" + cards +
+           "</div>\n<script>" + std::string(DASHBOARD_SCRIPT) + "</script>\n";
+  } else {
+    out += "<div class=\"days\">\n" + cards + "</div>\n";
+  }
   return out;
 }
+
+const std::string_view DASHBOARD_SCRIPT = R"JS(
+(function () {
+  var days = document.querySelector('.days[data-chairs]');
+  if (!days) return;
+  var chairs = JSON.parse(days.getAttribute('data-chairs'));
+  var step = Number(days.getAttribute('data-slot-min'));
+  function hm(m) {
+    var h = Math.floor(m / 60), mm = m % 60;
+    return (h < 10 ? '0' : '') + h + ':' + (mm < 10 ? '0' : '') + mm;
+  }
+  // One slot "start.book.cap.chair-chair" as the full markup writes it.
+  function row(f) {
+    var p = f.split('.'), t = +p[0], book = +p[1], cap = +p[2], dots = '', i;
+    for (i = 0; i < Math.min(book, cap); i++) dots += '<span class="dot on">●</span>';
+    for (i = 0; i < cap - book; i++) dots += '<span class="dot off">●</span>';
+    var names = p[3] ? p[3].split('-').map(function (k) { return chairs[+k]; }).join(', ') : '';
+    return '<div class="slot"><span class="time">' + hm(t) + '〜' + hm(t + step) + '</span><span class="dots">' + dots +
+      '</span><span class="cnt">' + book + '/' + cap + '</span>' +
+      (names ? '<span class="free">空き: ' + names + '</span>' : '') + '</div>\n';
+  }
+  function fill(day) {
+    day.querySelectorAll('.slots[data-s]').forEach(function (el) {
+      el.innerHTML = el.getAttribute('data-s').split(',').map(row).join('');
+      el.removeAttribute('data-s');
+    });
+  }
+  // Before the click opens the day, so its rows are there when it shows;
+  // a day opened otherwise gets them on its toggle.
+  document.addEventListener('click', function (e) {
+    var s = e.target.closest && e.target.closest('details.day > summary');
+    if (s) fill(s.parentNode);
+  }, true);
+  document.addEventListener('toggle', function (e) {
+    if (e.target.matches && e.target.matches('details.day[open]')) fill(e.target);
+  }, true);
+})();
+)JS";
 
 const std::string_view DASHBOARD_CSS = R"CSS(
 .fillbox{background:#fff;border-radius:20px;border-top:6px solid #ccc;display:flex;flex-wrap:wrap;gap:24px;align-items:center;padding:18px 22px;margin:0 0 14px;box-shadow:0 4px 14px rgba(0,0,0,.06)}
@@ -189,6 +303,7 @@ const std::string_view DASHBOARD_CSS = R"CSS(
 img.sorune-fill{width:96px;height:96px;margin-left:auto}
 .worst{background:#fff3e0;color:#e65100;font-size:14px;border-radius:14px;padding:10px 16px;margin:0 0 14px}
 details.day{background:#fff;border-radius:14px;overflow:hidden;margin:0 0 8px;box-shadow:0 2px 8px rgba(0,0,0,.05)}
+details.day{content-visibility:auto;contain-intrinsic-size:auto 44px}
 details.day>summary{display:flex;align-items:center;gap:12px;cursor:pointer;list-style:none;padding:10px 14px;font-size:14px}
 details.day>summary::-webkit-details-marker{display:none}
 .d-date{flex:none;width:84px;font-weight:bold;color:#37474f}

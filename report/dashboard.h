@@ -3,8 +3,11 @@
 // collapsible card per day listing the slots that still have room.
 #pragma once
 
+#include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "check/patrol.h"
 #include "model/record.h"
@@ -22,6 +25,13 @@ std::string _dashboard(const DayStats* stats, const Settings* settings = nullptr
 
 // The dashboard's rules of the result page's style sheet.
 extern const std::string_view DASHBOARD_CSS;
+
+// From this many slot rows with room over the whole period (about 600 KB of
+// markup) the rows go into the page as compact data, rendered by the page's
+// script when a day is opened; below it they are markup that needs no script.
+inline constexpr std::size_t LAZY_ROWS_FROM = 1500;
+// The script of the compact rows.
+extern const std::string_view DASHBOARD_SCRIPT;
 
 // The parts of the dashboard, reachable for tests.
 namespace internal {
@@ -41,6 +51,21 @@ DaySummary _day_summary(const std::vector<SlotStat>& slots);
 // "good" from FILL_GOOD percent, "mid" from FILL_MID, else "bad"; the
 // unrounded rate decides.
 std::string _fill_cls(double pct);
+
+// The chair names the compact rows point to, numbered in order of first use.
+struct ChairTable {
+  std::vector<std::string> names;
+  std::map<std::string, int> at;
+  int index(const std::string& name);
+};
+
+// The compact rows of a day's slots with room, outside the lunch window or
+// inside it: "start.book.cap.chairs" per slot, chairs as table numbers
+// joined by "-" (as many as can be booked), slots joined by ",".
+std::string _slot_data(const std::vector<SlotStat>& slots, bool lunch, ChairTable& chairs);
+
+// The slots with room (book below cap) of all days: the rows of the dashboard.
+std::size_t _rows_with_room(const DayStats& stats);
 
 // The markup of one slot of `slot_min` minutes: time span, booked and free
 // dots, count, and the bookable free chairs.

@@ -1,12 +1,15 @@
 #include "report/report_html.h"
 
+#include <chrono>
 #include <ctime>
 #include <set>
 
 #include "common/text.h"
 #include "report/dashboard.h"
+#include "report/day_index.h"
 #include "report/page_budget.h"
 #include "report/page_helpers.h"
+#include "report/page_print.h"
 
 namespace sorune {
 
@@ -60,6 +63,7 @@ details.info>summary::-webkit-details-marker{display:none}
 footer{text-align:center;color:#90a4ae;font-size:12px;margin:32px 0 0;overflow-wrap:anywhere}
 a.qa-link{display:inline-block;background:#fff;color:#00695c;font-size:13px;font-weight:600;text-decoration:none;border-radius:999px;padding:8px 18px;margin-bottom:10px;box-shadow:0 2px 8px rgba(0,0,0,.06)}
 a.qa-link:hover{background:#e0f7fa}
+.card,details.info{content-visibility:auto;contain-intrinsic-size:auto 90px}
 )CSS";
 
 // Local time of rendering, as 2026-07-04 08:05.
@@ -70,9 +74,24 @@ std::string now_text() {
   return buf;
 }
 
-std::string period_text(const std::vector<AppointmentRecord>& recs) {
-  std::set<std::string> days;  // ascending text order
+// Today's date on the local clock.
+std::chrono::year_month_day today_date() {
+  std::time_t t = std::time(nullptr);
+  const std::tm* tm = std::localtime(&t);
+  if (!tm) return {};
+  return std::chrono::year_month_day{std::chrono::year{tm->tm_year + 1900},
+                                     std::chrono::month{static_cast<unsigned>(tm->tm_mon + 1)},
+                                     std::chrono::day{static_cast<unsigned>(tm->tm_mday)}};
+}
+
+// The records' distinct 予約日 texts in ascending text order.
+std::set<std::string> record_days(const std::vector<AppointmentRecord>& recs) {
+  std::set<std::string> days;
   for (const AppointmentRecord& r : recs) days.insert(r.date());
+  return days;
+}
+
+std::string period_text(const std::set<std::string>& days) {
   if (days.empty()) return "—";
   std::string out = day_label(*days.begin());
   if (days.size() > 1) out += " 〜 " + day_label(*days.rbegin());
@@ -94,18 +113,6 @@ std::string banner(int n_err, int n_rest) {
          std::to_string(n_err) + " 件</div><div>修正が必要な予約がありそうです。カードをチェック！</div></div></div>\n";
 }
 
-// The card class of a level: err, warn, note; a clinic-defined level is
-// shown as a note.
-std::string level_class(const Severity& level) {
-  switch (level.kind()) {
-    case Severity::Kind::kError: return "err";
-    case Severity::Kind::kWarning: return "warn";
-    case Severity::Kind::kNote:
-    case Severity::Kind::kCustom: break;
-  }
-  return "note";
-}
-
 std::string card(const Issue& issue) {
   const std::string cls = level_class(issue.level);
   // The engine starts every message with the day's 予約日: show it as a
@@ -125,7 +132,7 @@ std::string card(const Issue& issue) {
       body_html += c;
     }
   }
-  return "<div class=\"card " + cls + "\"><div class=\"card-head\"><span class=\"emoji\">" +
+  return "<div class=\"card " + cls + "\" data-day=\"" + card_day_attr(issue.message) + "\"><div class=\"card-head\"><span class=\"emoji\">" +
          std::string(category_emoji(issue.category)) + "</span><span class=\"cat\">" +
          esc(category_name(issue.category)) + "</span>" + badge + "<span class=\"lv lv-" + cls + "\">" +
          esc(issue.level.text()) + "</span></div><div class=\"card-body\">" + body_html + "</div></div>\n";
@@ -187,7 +194,8 @@ std::string render_html(const std::vector<AppointmentRecord>& recs, const std::v
                         std::string_view src_yoyaku, std::string_view src_shift, bool auto_run,
                         const Settings* settings, std::string_view import_config) {
   const Settings& st = settings ? *settings : S();
-  const std::string period = period_text(recs);
+  const std::set<std::string> days = record_days(recs);
+  const std::string period = period_text(days);
 
   // A clinic-defined level has no counter box of its own.
   int n_err = 0, n_warn = 0, n_note = 0;
@@ -202,9 +210,9 @@ std::string render_html(const std::vector<AppointmentRecord>& recs, const std::v
       "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n<title>🦷 ミオラ " +
       esc(period) + "</title>\n<style>" + std::string(REPORT_CSS) + std::string(DASHBOARD_CSS) +
-      "</style>\n</head>\n<body>\n<div class=\"wrap\">\n";
+      std::string(DAY_INDEX_CSS) + std::string(PRINT_CSS) + "</style>\n</head>\n<body>\n<div class=\"wrap\">\n";
 
-  out += "<header><h1>🦷 ミオラ結果</h1><div class=\"chips\"><span class=\"chip\">📅 " + esc(period) +
+  out += "<header><h1>🦷 ミオラ結果</h1><div class=\"print-clinic\">" + esc(st.clinic_name) + "</div><div class=\"chips\"><span class=\"chip\">📅 " + esc(period) +
          "</span><span class=\"chip\">🗂️ 予約 " + std::to_string(recs.size()) + "件</span><span class=\"chip\">📋 シフト表: " +
          (shift && !shift->empty() ? "あり" : "なし") + "</span><span class=\"chip\">🕐 " + now_text() + " " +
          (auto_run ? "（自動実行）" : "") + "</span></div></header>\n";
@@ -216,6 +224,9 @@ std::string render_html(const std::vector<AppointmentRecord>& recs, const std::v
          count_box("note", n_note, "注意（参考）") + "</div>\n";
 
   if (sorted.empty()) out += "<div class=\"nocard\">問題カードはありません 🎈</div>\n";
+  const std::string index =
+      day_index_html(day_chips(issues, days.empty() ? "" : *days.begin(), days.empty() ? "" : *days.rbegin(), today_date()));
+  out += index;
   // Sorted by level, so what a spent budget leaves out are the least serious.
   PageBudget cards(CARD_BUDGET_BYTES);
   for (const Issue* i : sorted) cards.add(out, [&] { return card(*i); });
@@ -240,7 +251,9 @@ std::string render_html(const std::vector<AppointmentRecord>& recs, const std::v
          (shift_name.empty() ? "なし" : shift_name) + "</div>";
   if (!import_config.empty()) out += "<div class=\"config\">取り込み設定: " + esc(import_config) + "</div>";
   out += "</footer>\n";
-  out += "</div>\n</body>\n</html>\n";
+  out += "</div>\n";
+  if (!index.empty()) out += "<script>" + std::string(DAY_INDEX_SCRIPT) + "</script>\n";
+  out += "</body>\n</html>\n";
   return out;
 }
 

@@ -156,7 +156,8 @@ test('result page: cards show what the source says, in severity order, hostile t
   assert.equal(levels.at(-1), '要相談');
 
   assert.ok(shown.some((c) => c.body.includes(`<script>alert("x")</script> & 'q'`)), 'hostile name shown as text');
-  assert.equal(await page.locator('script').count(), 0);
+  // The page's own inline script (the day index) and nothing loaded.
+  assert.deepEqual(await page.$$eval('script', (ss) => ss.map((s) => s.src)), ['']);
   const counts = await page.$$eval('.counts .n', (ns) => ns.map((n) => Number(n.textContent)));
   assert.deepEqual(counts, ['エラー', '警告', '注意'].map((l) => levels.filter((x) => x === l).length));
   assert.deepEqual(errors, []);

@@ -302,6 +302,64 @@ TEST(DashboardTest, ClosedDaysHaveNoCapacity) {
   }
 }
 
+// A long period's rows as compact data: start, book, cap and the bookable
+// chairs as numbers of the page's chair table, lunch slots apart.
+TEST(DashboardTest, SlotDataOfALongPeriod) {
+  internal::ChairTable chairs;
+  std::vector<SlotStat> slots = {slot(540, 8, 8), slot(555, 5, 8, false, {"DH2", "DH3", "DH4", "DH5"}),
+                                 slot(570, 10, 8), slot(585, 0, 2, false, {"DH4", "Dr1"}),
+                                 slot(600, 1, 3, false, {}), slot(690, 2, 4, true, {"DH5", "DH2", "DH6"})};
+  EXPECT_EQ(internal::_slot_data(slots, false, chairs), "555.5.8.0-1-2,585.0.2.2-3,600.1.3.");
+  EXPECT_EQ(internal::_slot_data(slots, true, chairs), "690.2.4.4-0");
+  EXPECT_EQ(chairs.names, (std::vector<std::string>{"DH2", "DH3", "DH4", "Dr1", "DH5"}));
+  EXPECT_EQ(internal::_slot_data({slot(540, 8, 8), slot(555, 9, 8)}, false, chairs), "");
+}
+
+// Below LAZY_ROWS_FROM rows the rows are markup; from it on, every day's rows
+// are data for the script, the chair names escaped twice (once as the text
+// the script inserts, once for the attribute), and the figures are the same.
+TEST(DashboardTest, ManyRowsGoIntoThePageAsData) {
+  Settings s = defaults();
+  const std::vector<std::string> hostile = {"<DH&1>", "D\"2\\"};
+  auto period = [&](std::size_t days) {
+    DayStats stats;
+    for (std::size_t d = 0; d < days; ++d) {
+      char key[32];
+      std::snprintf(key, sizeof key, "令和8.%02zu.%02zu", d / 28 + 1, d % 28 + 1);
+      for (int t = 540; t < 540 + 30 * 15; t += 15) stats[key].push_back(slot(t, 1, 2, false, hostile));
+      stats[key].push_back(slot(720, 0, 1, true, {hostile[1]}));
+    }
+    return stats;
+  };
+  const DayStats few = period(10), many = period(LAZY_ROWS_FROM / 31 + 1);
+  ASSERT_LE(internal::_rows_with_room(few), LAZY_ROWS_FROM);
+  ASSERT_GT(internal::_rows_with_room(many), LAZY_ROWS_FROM);
+
+  const std::string small = _dashboard(&few, &s);
+  // (the script spells a row start too, but never with its dots)
+  const std::string row_start = "<span class=\"dots\"><span class=\"dot";
+  EXPECT_EQ(count(small, row_start), 310u);
+  EXPECT_FALSE(has(small, "<script>"));
+  EXPECT_FALSE(has(small, "data-s="));
+
+  const std::string big = _dashboard(&many, &s);
+  EXPECT_EQ(count(big, row_start), 0u);
+  const std::vector<DayCard> cards = cards_of(big);
+  ASSERT_EQ(cards.size(), many.size());
+  std::string row_data;
+  for (int t = 540; t < 540 + 30 * 15; t += 15) row_data += (row_data.empty() ? "" : ",") + std::to_string(t) + ".1.2.0";
+  for (const DayCard& c : cards) {
+    EXPECT_EQ(c.pct, "50%");
+    EXPECT_EQ(c.body, "<div class=\"slots\" data-s=\"" + row_data +
+                          "\"></div><div class=\"lunch-sub\">🍱 昼休み帯 " + s.lunch_window_text() +
+                          "（交代休憩のため参考）<span class=\"lunch-note\">空き 0.25時間</span></div>"
+                          "<div class=\"slots\" data-s=\"720.0.1.1\"></div>");
+  }
+  EXPECT_TRUE(has(big, "data-slot-min=\"15\" data-chairs=\"[&quot;&amp;lt;DH&amp;amp;1&amp;gt;&quot;,&quot;D&amp;quot;2\\\\&quot;]\""));
+  EXPECT_EQ(count(big, "<script>"), 1u);
+  EXPECT_TRUE(has(big, "<noscript><div class=\"line\">"));
+}
+
 TEST(DashboardTest, NoStatisticsNoSection) {
   Settings s = defaults();
   DayStats empty;

@@ -70,7 +70,7 @@ TEST(PageBudgetTest, CardsPastTheBudgetAreCountedNotShown) {
   EXPECT_GT(shown, 4000u);
   EXPECT_LT(shown, issues.size());
   // Every error is shown: the budget takes the cards in the order of levels.
-  EXPECT_EQ(count(html, "<div class=\"card err\">"), 4000u);
+  EXPECT_EQ(count(html, "<div class=\"card err\""), 4000u);
   EXPECT_TRUE(has(html, "<div class=\"nocard\">ほか " + std::to_string(issues.size() - shown) +
                             " 件の指摘は、ページが大きくなりすぎるため載せていません。"));
   // The counters still count every finding.
@@ -80,17 +80,19 @@ TEST(PageBudgetTest, CardsPastTheBudgetAreCountedNotShown) {
 
 TEST(PageBudgetTest, DayCardsPastTheBudgetAreCountedNotShown) {
   const Settings s(DEFAULTS());
-  // 672 days of 36 slots with room on every chair; the first half empty and
-  // the second half full, so the totals show whether every day counted.
+  // 7,392 days of 36 slots with room on every chair (rows as compact data,
+  // about 1.4 KB a day); the first half empty and the second half full, so the
+  // totals show whether every day counted.
+  const std::vector<std::string> chairs = {"DH1", "DH2", "DH3", "DH4", "DH5", "DH6", "DH7", "DH8"};
   DayStats stats;
   int n = 0;
-  for (int year : {8, 9}) {
+  for (int year = 8; year < 30; ++year) {
     for (int month = 1; month <= 12; ++month) {
       for (int day = 1; day <= 28; ++day, ++n) {
         char key[32];
         std::snprintf(key, sizeof key, "令和%d.%02d.%02d", year, month, day);
         std::vector<SlotStat>& slots = stats[key];
-        for (int t = 540; t < 540 + 36 * 15; t += 15) slots.push_back({t, n < 336 ? 0 : 8, 8, {"DH1", "DH2"}, false});
+        for (int t = 540; t < 540 + 36 * 15; t += 15) slots.push_back({t, n < 3696 ? 0 : 8, 8, chairs, false});
       }
     }
   }

@@ -48,7 +48,7 @@ struct Card {
 
 std::vector<Card> cards_of(const std::string& html) {
   std::vector<Card> out;
-  static const text::Regex card_re("<div class=\"card ([a-z]+)\">");
+  static const text::Regex card_re("<div class=\"card ([a-z]+)\" data-day=\"[^\"]*\">");
   for (const text::Match& m : card_re.find_all(html)) {
     std::string el = html.substr(m.begin());
     std::string head = inner(el, "<div class=\"card-head\">");
@@ -82,7 +82,7 @@ TEST(RenderHtmlTest, CardsSortedStablyByLevelWithBadgesAndEscapedText) {
   }
   // A card without a date has no badge element at all.
   EXPECT_EQ(probe::count(html, "<span class=\"date\">"), 6u);
-  EXPECT_FALSE(has(html, "<script"));
+  EXPECT_FALSE(has(html, "<script>alert"));
   EXPECT_FALSE(has(html, "<b>メッセージ"));
 }
 
@@ -302,7 +302,7 @@ TEST(RenderHtmlTest, DashboardSitsBetweenCardsAndReferences) {
   std::string html =
       render_html({on("令和8.07.04")}, {{Severity::warning(), Category::kProcedureMissing, "令和8.07.04 x"}},
                   {{InfoKind::kSpecialSlots, "令和8.07.04 特殊枠", {"  y"}}}, nullptr, &stats, "", "", false, &s);
-  std::size_t card = html.find("<div class=\"card warn\">"), dash = html.find("<h2>🈳 空き枠ダッシュボード "),
+  std::size_t card = html.find("<div class=\"card warn\""), dash = html.find("<h2>🈳 空き枠ダッシュボード "),
               refs = html.find("<h2>📎 参考情報");
   ASSERT_NE(dash, std::string::npos);
   ASSERT_NE(refs, std::string::npos);
