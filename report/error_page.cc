@@ -59,14 +59,7 @@ std::string qa_answer(std::string_view cause, bool spreadsheet) {
 
 // The specific reason, first of all: the words of the reader that failed.
 std::string cause_section(std::string_view cause, bool spreadsheet) {
-  std::string out = "<h2>読み取れなかった理由</h2>\n<div class=\"card cause\">";
-  std::size_t start = 0;
-  while (start <= cause.size()) {
-    std::size_t end = cause.find('\n', start);
-    if (end == std::string_view::npos) end = cause.size();
-    out += (start == 0 ? "" : "<br>") + esc(cause.substr(start, end - start));
-    start = end + 1;
-  }
+  std::string out = "<h2>読み取れなかった理由</h2>\n<div class=\"card cause\">" + esc_lines(cause);
   out += "<br><a href=\"" + std::string(QA_PAGE_NAME) + "#" + qa_answer(cause, spreadsheet) +
          "\">ソルネちゃんのQ&amp;Aで、くわしい直し方を見る</a>";
   if (spreadsheet) out += "<br>" + screen_link() + "で、このファイルの読み方（取り込み設定）を確かめられます。";

@@ -57,6 +57,18 @@ std::string esc(std::string_view value) {
 
 std::string esc(long long value) { return std::to_string(value); }
 
+std::string esc_lines(std::string_view text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    out += (start == 0 ? "" : "<br>") + esc(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
 std::optional<std::chrono::year_month_day> reiwa_to_date(std::string_view datestr) {
   static const text::Regex pattern("令和(\\d+)\\.(\\d+)\\.(\\d+)");
   auto m = pattern.search(datestr);

@@ -37,6 +37,8 @@ std::string sorune_img(std::string_view kind, std::string_view cls = "sorune");
 std::string esc(std::string_view value);
 // Integers are shown in decimal.
 std::string esc(long long value);
+// Each line of `text` escaped, the lines joined by <br>.
+std::string esc_lines(std::string_view text);
 
 // The first 令和N.M.D anywhere in the text as a calendar date; absent when
 // there is none or it names no real day (month 13, 30 February).

@@ -12,14 +12,7 @@ std::string with_notice(std::string_view html, std::string_view title, std::stri
       "background:#fff4e5;border:2px solid #e2953b;border-radius:14px;color:#5a3a0a;font-size:15px;line-height:1.7;"
       "overflow-wrap:anywhere\"><b style=\"display:block;font-size:17px;color:#b5561f\">⚠ " +
       esc(safe_text::quote(title, 0)) + "</b>";
-  const std::string lines = safe_text::clean(text);
-  std::size_t start = 0;
-  while (start <= lines.size()) {
-    std::size_t end = lines.find('\n', start);
-    if (end == std::string::npos) end = lines.size();
-    box += (start == 0 ? "" : "<br>") + esc(lines.substr(start, end - start));
-    start = end + 1;
-  }
+  box += esc_lines(safe_text::clean(text));
   if (link) {
     box += "<br><a href=\"" + esc(link->href) + "\" style=\"color:#b5561f;font-weight:bold\">" + esc(link->label) +
            "</a>";
