@@ -75,8 +75,10 @@ TEST(SettingsE2eTest, AnUnusableValueAtStartGivesTheDefaultsAndANoticeInsteadOfA
   std::optional<Proc> watcher(h.start({"--watch"}));
   ASSERT_TRUE(eventually([&] { return count_containing(h.log_lines(), "監視を開始しました") > 0; }))
       << watcher->out();
-  EXPECT_EQ(count_containing(h.log_lines(), "医院設定.json を使えません（初期値の設定でチェックします）"), 1u)
-      << files::read_all(h.log);
+  // Said once, when the watcher has read the file (just after its start line).
+  EXPECT_TRUE(eventually([&] {
+    return count_containing(h.log_lines(), "医院設定.json を使えません（初期値の設定でチェックします）") > 0;
+  })) << files::read_all(h.log);
 
   const std::string page = check(h, "一覧1.csv");
   EXPECT_NE(page.find(kNotice), std::string::npos);
@@ -84,6 +86,8 @@ TEST(SettingsE2eTest, AnUnusableValueAtStartGivesTheDefaultsAndANoticeInsteadOfA
   EXPECT_NE(page.find("初期値"), std::string::npos);
   EXPECT_NE(page.find("ほるたか歯科医院 ミオラ"), std::string::npos);
   EXPECT_TRUE(watcher->running());
+  EXPECT_EQ(count_containing(h.log_lines(), "医院設定.json を使えません（初期値の設定でチェックします）"), 1u)
+      << files::read_all(h.log);
 
   // A manual start says the same on its page.
   watcher.reset();
