@@ -6,6 +6,7 @@
 
 #include "common/files.h"
 #include "platform/path_text.h"
+#include "report/page_helpers.h"
 #include "tests/report/html_probe.h"
 
 namespace sorune {
@@ -19,7 +20,7 @@ class SettingsNoticeTest : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("sorune_notice_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                                         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
-    path_ = files::from_path(dir_ / "医院設定.json");
+    path_ = files::join(files::from_path(dir_), "医院設定.json");
   }
   void TearDown() override { fs::remove_all(dir_); }
   fs::path dir_;
@@ -35,7 +36,7 @@ TEST_F(SettingsNoticeTest, SaysWhatIsWrongAndWhichSettingsWereUsed) {
   const std::string html = with_settings_notice(page_, live, "sorune設定画面.html");
   EXPECT_NE(html.find("<body>\n<div class=\"notice\""), std::string::npos);  // on top of everything
   EXPECT_NE(html.find("医院設定.json の設定を使えませんでした"), std::string::npos);
-  EXPECT_NE(html.find(path_), std::string::npos);
+  EXPECT_NE(html.find(esc(path_)), std::string::npos) << html;
   EXPECT_NE(html.find("slot_min"), std::string::npos);
   EXPECT_NE(html.find("&lt;script&gt;"), std::string::npos);
   EXPECT_EQ(html.find("<script>"), std::string::npos);

@@ -18,7 +18,7 @@ class LiveSettingsTest : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("sorune_live_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                                         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
-    path_ = files::from_path(dir_ / "医院設定.json");
+    path_ = files::join(files::from_path(dir_), "医院設定.json");
   }
   void TearDown() override { fs::remove_all(dir_); }
 

@@ -146,6 +146,9 @@ TEST(DesktopEntryText, LauncherAndAutostartEntry) {
 }
 
 TEST(AutostartFolder, XdgConfigHomeWhenAbsolute) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the log-in folder of free desktops, whose paths are POSIX paths";
+#endif
   struct Case {
     const char* xdg;
     std::string want;

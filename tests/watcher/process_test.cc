@@ -79,7 +79,7 @@ TEST_P(ProcessCaseTest, EndsInItsFolderWithItsPageOpened) {
   EXPECT_EQ(files::read_all(moved), original);
   EXPECT_EQ(opened(1), std::vector<std::string>{page});
 
-  const std::string html = files::read_all(page);
+  const std::string html = test_util::lf_lines(files::read_all(page));
   EXPECT_EQ(html.rfind("\xEF\xBB\xBF", 0), 0u);
   // Windows ends every line with CR LF, elsewhere a lone LF.
   EXPECT_EQ(html.find('\r') != std::string::npos, IS_WIN);
@@ -350,7 +350,7 @@ TEST_F(ConfigChoiceTest, TheUnreadablePageListsWhatEachConfigurationMissed) {
 
   test_util::process_at(path, kAt);
 
-  const std::string html = files::read_all(files::join(data(), "読み取れませんでした_" + kStamp + ".html"));
+  const std::string html = test_util::lf_lines(files::read_all(files::join(data(), "読み取れませんでした_" + kStamp + ".html")));
   const std::vector<std::string> tried = {
       "ハクモクレン予約帳（ハクモクレン予約帳.json）: \"予約日\"、\"予約時間\" の列が見つかりません",
       "ワカバ予約（ワカバ予約.json）: \"予約日\"、\"開始時刻\"、\"<氏名>\" の列が見つかりません",
