@@ -79,10 +79,11 @@ TEST_P(ProcessCaseTest, EndsInItsFolderWithItsPageOpened) {
   EXPECT_EQ(files::read_all(moved), original);
   EXPECT_EQ(opened(1), std::vector<std::string>{page});
 
-  const std::string html = test_util::lf_lines(files::read_all(page));
-  EXPECT_EQ(html.rfind("\xEF\xBB\xBF", 0), 0u);
+  const std::string raw = files::read_all(page);
+  EXPECT_EQ(raw.rfind("\xEF\xBB\xBF", 0), 0u);
   // Windows ends every line with CR LF, elsewhere a lone LF.
-  EXPECT_EQ(html.find('\r') != std::string::npos, IS_WIN);
+  EXPECT_EQ(raw.find('\r') != std::string::npos, IS_WIN);
+  const std::string html = test_util::lf_lines(raw);
   std::vector<std::string> lines = split_lines(log_text());
   if (c.ok) {
     ASSERT_EQ(lines.size(), 1u) << log_text();
