@@ -52,7 +52,8 @@ void Watcher::refresh_settings() {
 
 std::string Watcher::with_settings_notice(std::string_view html) const {
   if (!live_) return std::string(html);
-  return sorune::with_settings_notice(html, *live_, settings_screen_href(places_.BASE, places_.BASE));
+  // The watcher's pages lie in the data folder, beside the settings screen.
+  return sorune::with_settings_notice(html, *live_, SETTINGS_SCREEN);
 }
 
 TimePoint Watcher::now() const { return hooks_.now ? hooks_.now() : std::chrono::system_clock::now(); }
