@@ -28,8 +28,10 @@ std::string read_all(std::string_view path, std::uintmax_t max_bytes = 512ull <<
 std::string with_line_ends(std::string_view text, bool windows);
 
 // Writes bytes to the file, replacing it whole; throws FileError on failure.
-// The bytes go to "<path>.tmp" first and are renamed over the file, so a
-// write that fails leaves the earlier file (or none) and nothing beside it.
+// The bytes go to "<path>.<process id>-<n>.tmp" first and are renamed over
+// the file, so a write that fails leaves the earlier file (or none) and
+// nothing beside it, and writers in several processes never share a
+// temporary file.
 void write_all(std::string_view path, std::string_view bytes);
 
 }  // namespace sorune::files

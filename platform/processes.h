@@ -11,6 +11,9 @@
 
 namespace sorune::platform {
 
+// This process's id, for names no other process can be writing at once.
+unsigned long current_process_id();
+
 // Starts args[0] (a full path, or a name looked up on PATH) with the other
 // arguments and returns at once. The program gets no console window, none of
 // our standard streams and none of our other handles, and is not tied to this

@@ -151,4 +151,6 @@ RunResult run_and_wait(const std::vector<std::string>& args, std::optional<std::
   return result;
 }
 
+unsigned long current_process_id() { return static_cast<unsigned long>(getpid()); }
+
 }  // namespace sorune::platform

@@ -81,4 +81,6 @@ RunResult run_and_wait(const std::vector<std::string>& args, std::optional<std::
   return result;
 }
 
+unsigned long current_process_id() { return GetCurrentProcessId(); }
+
 }  // namespace sorune::platform

@@ -2,6 +2,7 @@
 // only POSIX has.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "common/error.h"
@@ -15,6 +16,8 @@
 namespace sorune {
 namespace {
 
+namespace fs = std::filesystem;
+
 class DropFolderFullDiskTest : public test_util::WatchFixture {};
 
 TEST_F(DropFolderFullDiskTest, AStateCutShortByAFullDiskKeepsTheOldFileAndLeavesNothing) {
@@ -26,7 +29,9 @@ TEST_F(DropFolderFullDiskTest, AStateCutShortByAFullDiskKeepsTheOldFileAndLeaves
     EXPECT_THROW(save_state(state), FileError);
   }
   EXPECT_EQ(files::read_all(P().STATE_FILE), "{\"last_run\": \"2026-07-03\"}");
-  EXPECT_FALSE(exists(P().STATE_FILE + ".tmp"));
+  for (const fs::directory_entry& e : fs::directory_iterator(files::to_path(data()))) {
+    EXPECT_NE(e.path().extension(), ".tmp") << files::from_path(e.path());
+  }
 }
 
 }  // namespace

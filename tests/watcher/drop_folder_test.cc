@@ -217,19 +217,13 @@ TEST_F(DropFolderTest, ADamagedStateIsReplacedByTheNextSave) {
   EXPECT_EQ(files::read_all(P().STATE_FILE), "{\"last_run\": \"2026-07-06\"}");
 }
 
-TEST_F(DropFolderTest, AStateThatCannotBeWrittenIsAFailureAndKeepsTheOldFile) {
-  files::write_all(P().STATE_FILE, "{\"last_run\": \"2026-07-03\"}");
-  // The temporary file's place is taken by a folder: the old state stays.
-  fs::create_directories(files::to_path(P().STATE_FILE + ".tmp"));
-  EXPECT_THROW(save_state(Json::parse(R"({"last_run": "2026-07-06"})")), FileError);
-  EXPECT_EQ(files::read_all(P().STATE_FILE), "{\"last_run\": \"2026-07-03\"}");
-
+TEST_F(DropFolderTest, AStateThatCannotBeWrittenIsAFailureAndLeavesNoTemporaryFile) {
   // The state's own place is a folder: the rename fails, no temporary file stays.
-  fs::remove_all(files::to_path(P().STATE_FILE + ".tmp"));
-  fs::remove(files::to_path(P().STATE_FILE));
   fs::create_directories(files::to_path(P().STATE_FILE + "/x"));
   EXPECT_THROW(save_state(Json::object()), FileError);
-  EXPECT_FALSE(exists(P().STATE_FILE + ".tmp"));
+  for (const fs::directory_entry& e : fs::directory_iterator(files::to_path(data()))) {
+    EXPECT_NE(e.path().extension(), ".tmp") << files::from_path(e.path());
+  }
 }
 
 }  // namespace

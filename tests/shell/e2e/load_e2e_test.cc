@@ -87,9 +87,9 @@ TEST(LoadWatchers, TenStartedAtOnceLeaveExactlyOne) {
   EXPECT_TRUE(eventually([&] { return count_ended() >= 9; }, 15s));
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(count_ended(), 9);
-  for (const std::optional<int>& e : exits) {
-    if (e) {
-      EXPECT_EQ(*e, 0);
+  for (std::size_t i = 0; i < procs.size(); ++i) {
+    if (exits[i]) {
+      EXPECT_EQ(*exits[i], 0) << procs[i].out();
     }
   }
   EXPECT_EQ(h.live_processes().size(), 1u);

@@ -1,0 +1,78 @@
+// Whole-file writes: replaced at once, and never sharing a temporary file
+// with another writer of the same file.
+#include "common/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/error.h"
+
+namespace sorune {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WriteAllTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("sorune_files_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return files::join(files::from_path(dir_), name); }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_)) out.push_back(files::from_path(e.path().filename()));
+    return out;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(WriteAllTest, WritersOfOneFileAtOnceAllSucceedAndTheFileIsOneOfTheirsWhole) {
+  // Two first runs write the same settings file at once; each writer here
+  // writes a text of its own length, so a mixed file shows in its size.
+  const std::string target = path("医院設定.json");
+  std::vector<std::thread> writers;
+  std::vector<int> failures(6, 0);
+  for (int w = 0; w < 6; ++w) {
+    writers.emplace_back([&, w] {
+      const std::string text(1000 + w * 7919, static_cast<char>('a' + w));
+      for (int i = 0; i < 100; ++i) {
+        try {
+          files::write_all(target, text);
+        } catch (const FileError&) {
+          ++failures[w];
+        }
+      }
+    });
+  }
+  for (std::thread& t : writers) t.join();
+  for (int w = 0; w < 6; ++w) EXPECT_EQ(failures[w], 0) << "writer " << w;
+  const std::string got = files::read_all(target);
+  ASSERT_FALSE(got.empty());
+  const int w = got[0] - 'a';
+  ASSERT_GE(w, 0);
+  ASSERT_LT(w, 6);
+  EXPECT_EQ(got, std::string(1000 + w * 7919, got[0]));
+  EXPECT_EQ(names(), std::vector<std::string>{"医院設定.json"});
+}
+
+TEST_F(WriteAllTest, AWriteThatCannotBeRenamedKeepsNothingBesideTheTarget) {
+  // The target's place is a folder: the rename fails and the temporary file goes.
+  fs::create_directories(dir_ / "state.json" / "x");
+  EXPECT_THROW(files::write_all(path("state.json"), "{}"), FileError);
+  EXPECT_EQ(names(), std::vector<std::string>{"state.json"});
+  EXPECT_TRUE(fs::is_directory(dir_ / "state.json"));
+}
+
+}  // namespace
+}  // namespace sorune
