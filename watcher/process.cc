@@ -112,10 +112,12 @@ Checked check_file(Watcher& w, const std::string& read_path, std::string_view pa
           loaded.recs.size()};
 }
 
-// Writes a page under a name of its own; a name reserved for it goes again
-// when the write fails.
-void write_new_page(const std::string& page, const std::string& html) {
+// Writes a page under a name of its own, after logging `done` followed by
+// the page's name when `done` is given; a name reserved for the page goes
+// again when either fails.
+void write_new_page(const std::string& page, const std::string& html, const std::string& done = "") {
   try {
+    if (!done.empty()) log(done + files::file_name(page));
     write_page(page, html);
   } catch (...) {
     drop_reservation(page);
@@ -185,9 +187,7 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
       return result;
     }
     page = new_page_path(p.BASE, "ミオラ結果_", stamp);
-    log("実行完了: " + log_value(claim.name) + "（" + std::to_string(checked.count) + "件）→ " +
-        files::file_name(page));
-    write_new_page(page, html);
+    write_new_page(page, html, "実行完了: " + log_value(claim.name) + "（" + std::to_string(checked.count) + "件）→ ");
     result.outcome = ProcessResult::Outcome::checked;
   } catch (...) {
     failed = true;
@@ -238,9 +238,8 @@ ProcessResult check_in_place(Watcher& w, std::string_view path, std::optional<Ti
     if (!seen) throw FileError("ファイルが見つかりません: " + log_value(own));
     Checked checked = check_file(w, own, path, seen->size);
     page = new_page_path(w.places().BASE, "ミオラ結果_", stamp);
-    log("実行完了: " + log_value(own) + "（" + std::to_string(checked.count) + "件、元の場所のまま）→ " +
-        files::file_name(page));
-    write_new_page(page, checked.html);
+    write_new_page(page, checked.html,
+                   "実行完了: " + log_value(own) + "（" + std::to_string(checked.count) + "件、元の場所のまま）→ ");
     result.outcome = ProcessResult::Outcome::checked;
   } catch (...) {
     // Unlike a dropped file, only the page's own failure reaches the caller.
