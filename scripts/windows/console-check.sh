@@ -72,10 +72,18 @@ for _ in $(seq 100); do DISPLAY="$display" xdotool getdisplaygeometry >/dev/null
 # prints its usage, console_text reads back what the console shows, and
 # "pause" keeps the window open for the picture.
 winpath() { wine winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+miora_win="$(winpath "$miora")"
+console_text_win="$(winpath "$dir/tests/fixtures/console_text.exe")"
 shown="$WINEPREFIX/drive_c/console-shown.txt"
 rm -f "$shown"
-DISPLAY="$display" wine wineconsole cmd /c "chcp 932 & \"$(winpath "$miora")\" --help & \"$(winpath \
-  "$dir/tests/fixtures/console_text.exe")\" C:\\console-shown.txt & pause" >"$artifacts/console.log" 2>&1 &
+# Wine's desktop process, started by the commands above without a display,
+# would keep any window from opening: a fresh start on the display instead.
+wineserver -k 2>/dev/null
+wineserver -w 2>/dev/null
+# Wine hands cmd its command line with any quotes escaped, which cmd then
+# does not take off: the paths go unquoted (build folders have no spaces).
+DISPLAY="$display" wine wineconsole cmd /c \
+  "chcp 932 & $miora_win --help & $console_text_win C:\\console-shown.txt & pause" >"$artifacts/console.log" 2>&1 &
 console=$!
 for _ in $(seq 120); do
   [ -s "$shown" ] && break
