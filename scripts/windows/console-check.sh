@@ -5,6 +5,9 @@
 #     the same text shows as Japanese: read back from the console's screen
 #     buffer (tests/fixtures/console_text.exe), and photographed
 #     (console-cp932.png in the artifacts folder) for a person to look at.
+#     Wine's console window draws a full-width character in a single cell,
+#     so in the picture neighbouring characters overlap; the text read back
+#     is what the check compares.
 #
 #   scripts/windows/console-check.sh BUILD_DIR ARTIFACTS_DIR
 #
@@ -42,10 +45,12 @@ pass() { echo "ok: $*"; }
 
 miora="$dir/shell/miora.exe"
 usage_line='使い方: miora 予約一覧.pdf [勤務予定表.pdf]'
+usage="$usage_line
+予約一覧のPDFを（勤務予定表のPDFがあればそれと合わせて）チェックし、結果を文字で表示します。"
 
 # To a file: the UTF-8 bytes, as before there was any console handling.
 wine "$miora" --help >"$artifacts/miora-help.txt" 2>"$artifacts/miora-help.err"
-if head -n 1 "$artifacts/miora-help.txt" | tr -d '\r' | grep -qxF "$usage_line"; then
+if [ "$(tr -d '\r' <"$artifacts/miora-help.txt")" = "$usage" ]; then
   pass "miora.exe --help into a file: UTF-8 bytes"
 else
   fail "miora.exe --help into a file: $(head -c 200 "$artifacts/miora-help.txt" | od -c | head -n 3)"
