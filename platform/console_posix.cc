@@ -6,6 +6,9 @@
 
 namespace sorune::platform {
 
+// A POSIX terminal takes UTF-8 as it is.
+void prepare_console_output() {}
+
 void write_console(std::string_view text) {
   // A write to a pipe without reader raises SIGPIPE, whose default ends the
   // process. Block it for the write and take back one that was raised by

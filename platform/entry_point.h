@@ -8,17 +8,17 @@
 //   SORUNE_ENTRY_POINT(run)
 //
 // On Windows the executable links with -municode so that the runtime calls
-// wmain, also in a GUI-subsystem program.
+// wmain, also in a GUI-subsystem program. Before the body runs, standard
+// output and standard error are made to show UTF-8 text correctly on a
+// console (see prepare_console_output).
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
-namespace sorune::platform {
+#include "platform/console.h"
 
-// UTF-16 text as UTF-8; a lone surrogate becomes U+FFFD.
-std::string utf8_from_utf16(std::u16string_view text);
+namespace sorune::platform {
 
 // The arguments as UTF-8 texts, the program's name first.
 std::vector<std::string> utf8_args(int argc, char** argv);
@@ -29,9 +29,15 @@ std::vector<std::string> utf8_args(int argc, wchar_t** argv);
 }  // namespace sorune::platform
 
 #if defined(_WIN32)
-#define SORUNE_ENTRY_POINT(run) \
-  int wmain(int argc, wchar_t** argv) { return run(::sorune::platform::utf8_args(argc, argv)); }
+#define SORUNE_ENTRY_POINT(run)                              \
+  int wmain(int argc, wchar_t** argv) {                      \
+    ::sorune::platform::prepare_console_output();            \
+    return run(::sorune::platform::utf8_args(argc, argv));   \
+  }
 #else
-#define SORUNE_ENTRY_POINT(run) \
-  int main(int argc, char** argv) { return run(::sorune::platform::utf8_args(argc, argv)); }
+#define SORUNE_ENTRY_POINT(run)                              \
+  int main(int argc, char** argv) {                          \
+    ::sorune::platform::prepare_console_output();            \
+    return run(::sorune::platform::utf8_args(argc, argv));   \
+  }
 #endif

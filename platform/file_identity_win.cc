@@ -1,6 +1,6 @@
 // The identity from the attributes alone: opening the file for its number
 // would fail while another program holds it exclusively.
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include "platform/file_identity.h"
 #include "platform/verbatim_path_win.h"

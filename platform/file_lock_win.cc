@@ -2,13 +2,7 @@
 // started programs do not inherit. The handle shares reading and writing,
 // so a virus scanner or a backup opening the file never looks like another
 // holder; deleting it is refused while it is held.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include <system_error>
 

@@ -1,7 +1,7 @@
 // Renames without replacing, over MoveFileExW (which without
 // MOVEFILE_REPLACE_EXISTING refuses an existing target), and the Windows
 // error codes behind a failed file operation.
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include "platform/file_move.h"
 #include "platform/path_text.h"

@@ -1,11 +1,6 @@
 // The loopback port claim on Windows: a Winsock socket that started
 // programs do not inherit, bound for exclusive use.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
+#include "platform/windows_api.h"
 #include <winsock2.h>
 #include <ws2tcpip.h>
 

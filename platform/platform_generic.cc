@@ -6,6 +6,7 @@
 #include "platform/path_text.h"
 #include "platform/platform.h"
 #include "platform/platform_posix.h"
+#include "platform/processes.h"
 #include "platform/sorune_paths.h"
 
 namespace sorune::platform {
@@ -29,7 +30,7 @@ bool is_hidden_file(const std::string&) { return false; }
 void open_default(const std::string& path) {
   std::error_code ec;
   std::filesystem::path cwd = std::filesystem::current_path(ec);
-  posix::spawn_detached(open_command(false, path, ec ? std::string() : files::from_path(cwd)));
+  start_detached(open_command(false, path, ec ? std::string() : files::from_path(cwd)));
 }
 
 }  // namespace sorune::platform

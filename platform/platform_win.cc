@@ -1,12 +1,6 @@
 // The platform module for Windows: wide-character environment, the profile
 // folder as home, the shell's desktop folder and ShellExecuteW for opening.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 #include <objbase.h>
 #include <shellapi.h>
 
@@ -16,6 +10,7 @@
 
 #include "platform/path_text.h"
 #include "platform/platform.h"
+#include "platform/wide_text.h"
 
 namespace sorune::platform {
 
@@ -23,8 +18,6 @@ namespace {
 
 constexpr int kCsidlDesktopDirectory = 16;  // CSIDL_DESKTOPDIRECTORY
 constexpr int kCsidlProfile = 40;           // CSIDL_PROFILE
-
-std::string from_wide(const wchar_t* text) { return files::from_path(std::filesystem::path(text)); }
 
 // SHGetFolderPathW looked up at run time, so that a system without it (or
 // without the shell library) just gives no answer. Returns "" on any failure.
@@ -47,7 +40,7 @@ std::string shell_folder(int csidl) {
 }  // namespace
 
 std::optional<std::string> env(const char* name) {
-  std::wstring wide_name(name, name + std::char_traits<char>::length(name));  // names are ASCII
+  const std::wstring wide_name = to_wide(name);
   // The value may change between the two calls: retry while it grows.
   std::vector<wchar_t> buf(256);
   for (int attempt = 0; attempt < 4; ++attempt) {

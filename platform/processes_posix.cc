@@ -1,6 +1,7 @@
 // Starting other programs on Linux and macOS: fork and exec, with our
 // descriptors closed in the child so that nothing we hold (the watcher's
-// guard socket, open files) outlives us in another program.
+// guard socket, open files) outlives us in another program. Both ways of
+// starting share one child set-up (exec_child).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,8 +11,8 @@
 
 #include <cerrno>
 #include <thread>
+#include <vector>
 
-#include "platform/platform_posix.h"
 #include "platform/processes.h"
 
 namespace sorune::platform {
@@ -25,7 +26,6 @@ void close_quietly(int& fd) {
   fd = -1;
 }
 
-// Reads what is there without blocking; false once the pipe is at its end.
 // A pipe whose ends are closed in programs we start (pipe2 with O_CLOEXEC
 // is not on macOS).
 bool cloexec_pipe(int fds[2]) {
@@ -35,6 +35,7 @@ bool cloexec_pipe(int fds[2]) {
   return true;
 }
 
+// Reads what is there without blocking; false once the pipe is at its end.
 bool read_available(int fd, std::string& into) {
   char buf[4096];
   for (;;) {
@@ -50,20 +51,72 @@ bool read_available(int fd, std::string& into) {
   }
 }
 
+// What a started program gets, prepared before fork: after fork the child
+// makes only async-signal-safe calls.
+struct ChildPlan {
+  explicit ChildPlan(const std::vector<std::string>& args) {
+    argv.reserve(args.size() + 1);
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    max_fd = sysconf(_SC_OPEN_MAX);
+    if (max_fd < 0 || max_fd > 65536) max_fd = 65536;
+  }
+
+  std::vector<char*> argv;
+  long max_fd = 0;
+  int err_fd = -1;     // its standard error; -1: /dev/null
+  int report_fd = -1;  // kept open to report a failed exec (its errno); -1: none
+};
+
+// The child's side of every start, after fork: standard input and output on
+// /dev/null, standard error on /dev/null or plan.err_fd, none of our other
+// descriptors (a socket or file of ours inherited by a browser would outlive
+// us), then the program. Never returns.
+[[noreturn]] void exec_child(const ChildPlan& plan) {
+  int null_fd = open("/dev/null", O_RDWR);
+  if (null_fd >= 0) {
+    dup2(null_fd, STDIN_FILENO);
+    dup2(null_fd, STDOUT_FILENO);
+    dup2(plan.err_fd >= 0 ? plan.err_fd : null_fd, STDERR_FILENO);
+  }
+  for (long fd = 3; fd < plan.max_fd; ++fd) {
+    if (fd != plan.report_fd) close(static_cast<int>(fd));
+  }
+  execvp(plan.argv[0], plan.argv.data());
+  if (plan.report_fd >= 0) {
+    int error = errno;
+    ssize_t ignored = write(plan.report_fd, &error, sizeof error);
+    (void)ignored;
+  }
+  _exit(127);
+}
+
 }  // namespace
 
-void start_detached(const std::vector<std::string>& args) { posix::spawn_detached(args); }
+void start_detached(const std::vector<std::string>& args) {
+  if (args.empty()) return;
+  const ChildPlan plan(args);
+  // The program runs in a grandchild in a session of its own, which init
+  // adopts once the child has ended: no zombie is left behind however long
+  // it lives, and it is not tied to our terminal.
+  pid_t child = fork();
+  if (child < 0) return;
+  if (child == 0) {
+    setsid();
+    pid_t grandchild = fork();
+    if (grandchild == 0) exec_child(plan);
+    _exit(grandchild < 0 ? 1 : 0);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
 
 RunResult run_and_wait(const std::vector<std::string>& args, std::optional<std::chrono::milliseconds> timeout,
                        bool keep_err) {
   RunResult result;
   if (args.empty()) return result;
-  // Prepared before fork: the child makes only async-signal-safe calls.
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  long max_fd = sysconf(_SC_OPEN_MAX);
-  if (max_fd < 0 || max_fd > 65536) max_fd = 65536;
+  ChildPlan plan(args);
 
   // The child reports a failed exec through this pipe, which a successful
   // exec closes (close-on-exec): so "could not start" is told apart from a
@@ -76,24 +129,11 @@ RunResult run_and_wait(const std::vector<std::string>& args, std::optional<std::
     close_quietly(exec_pipe[1]);
     return result;
   }
+  plan.err_fd = keep_err ? err_pipe[1] : -1;
+  plan.report_fd = exec_pipe[1];
 
   pid_t pid = fork();
-  if (pid == 0) {
-    int null_fd = open("/dev/null", O_RDWR);
-    if (null_fd >= 0) {
-      dup2(null_fd, STDIN_FILENO);
-      dup2(null_fd, STDOUT_FILENO);
-      dup2(keep_err ? err_pipe[1] : null_fd, STDERR_FILENO);
-    }
-    for (long fd = 3; fd < max_fd; ++fd) {
-      if (fd != exec_pipe[1]) close(static_cast<int>(fd));
-    }
-    execvp(argv[0], argv.data());
-    int error = errno;
-    ssize_t ignored = write(exec_pipe[1], &error, sizeof error);
-    (void)ignored;
-    _exit(127);
-  }
+  if (pid == 0) exec_child(plan);
   close_quietly(exec_pipe[1]);
   close_quietly(err_pipe[1]);
   if (pid < 0) {

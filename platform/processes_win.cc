@@ -1,19 +1,12 @@
 // Starting other programs on Windows: CreateProcessW with a quoted command
 // line, no console window, and only the standard handles we hand over.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "platform/path_text.h"
 #include "platform/processes.h"
+#include "platform/wide_text.h"
 
 namespace sorune::platform {
 
@@ -22,14 +15,12 @@ namespace {
 // CREATE_NO_WINDOW | DETACHED_PROCESS: no console, not tied to us.
 constexpr DWORD kDetachedFlags = 0x08000008;
 
-std::wstring wide(const std::string& utf8) { return files::to_path(utf8).wstring(); }
-
 }  // namespace
 
 void start_detached(const std::vector<std::string>& args) {
   if (args.empty()) return;
-  std::wstring line = wide(windows_command_line(args));
-  std::wstring program = wide(args[0]);
+  std::wstring line = to_wide(windows_command_line(args));
+  std::wstring program = to_wide(args[0]);
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -58,7 +49,7 @@ RunResult run_and_wait(const std::vector<std::string>& args, std::optional<std::
   PROCESS_INFORMATION pi{};
   // The program is looked up on PATH through the command line (no
   // application name), as "powershell" and other system commands need.
-  std::wstring line = wide(windows_command_line(args));
+  std::wstring line = to_wide(windows_command_line(args));
   BOOL ok = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
                            &pi);
   if (null_in != INVALID_HANDLE_VALUE) CloseHandle(null_in);

@@ -268,6 +268,7 @@ else
   fail "no drop folder in OneDrive\\デスクトップ: $(find "$profile_unix" -maxdepth 3 -name 'sorune_取込')"
 fi
 wineserver -k 2>/dev/null
+bash "$repo/scripts/windows/console-check.sh" "$dir" "$artifacts" || fail "the commands' Japanese text on a console (lines above)"
 
 # ---- 3. The message box on a virtual display ---------------------------------
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/local_clock.h"
+
 namespace sorune {
 
 namespace {
@@ -10,14 +12,7 @@ namespace {
 // The local calendar fields of `t`; all zero in the unlikely case that the
 // C library cannot convert it (a time far outside its range).
 std::tm local_fields(TimePoint t) {
-  std::time_t secs = std::chrono::system_clock::to_time_t(t);
-  std::tm out{};
-#if defined(_WIN32)
-  if (localtime_s(&out, &secs) != 0) out = std::tm{};
-#else
-  if (localtime_r(&secs, &out) == nullptr) out = std::tm{};
-#endif
-  return out;
+  return platform::local_fields(std::chrono::system_clock::to_time_t(t)).value_or(std::tm{});
 }
 
 std::string format(TimePoint t, const char* pattern) {

@@ -19,7 +19,7 @@ std::string iso_date(TimePoint t);
 std::string file_stamp(TimePoint t);
 
 // The local calendar date and hour of `t`. Taken through the C library's
-// time zone (localtime_r), as every text above, so that TZ and a clock set
+// time zone (platform/local_clock.h), as every text above, so that TZ and a clock set
 // from outside (libfaketime) apply alike.
 struct LocalDayHour {
   std::chrono::year_month_day date;

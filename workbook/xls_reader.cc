@@ -12,6 +12,7 @@
 #include "workbook/little_endian.h"
 #include "common/files.h"
 #include "common/text.h"
+#include "platform/wide_text.h"
 #include "workbook/cell_text.h"
 #include "workbook/compound_file.h"
 #include "workbook/number_format.h"
@@ -76,18 +77,6 @@ class Records {
   std::string_view s_;
   std::size_t at_;
 };
-
-void append_utf16(std::string& out, const std::u16string& units) {
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    char32_t cp = units[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (units[++i] - 0xDC00);
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    out += text::to_utf8(cp);
-  }
-}
 
 // The bytes of a record and of its CONTINUE records as one sequence. BIFF8
 // text that runs over a record boundary starts the next record with a fresh
@@ -158,8 +147,7 @@ std::string biff8_string(Pieces& in, bool long_length = true) {
   unsigned flags = in.u8();
   unsigned runs = (flags & 0x08) ? in.u16() : 0;
   std::uint32_t ext = (flags & 0x04) ? in.u32() : 0;
-  std::string out;
-  append_utf16(out, in.chars(count, (flags & 0x01) != 0));
+  std::string out = platform::utf8_from_utf16(in.chars(count, (flags & 0x01) != 0));
   in.skip(4ull * runs + ext);
   return out;
 }

@@ -1,14 +1,8 @@
 // The loopback port claim on Windows: Winsock's own rules for sharing a
 // port, and a claim that programs started with inherited handles (the page
 // opener, PowerShell) do not keep alive after the watcher has ended.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
+#include "platform/windows_api.h"
 #include <winsock2.h>
-#include <windows.h>
 
 #include <gtest/gtest.h>
 

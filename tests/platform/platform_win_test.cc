@@ -1,13 +1,7 @@
 // The Windows platform module against the real system calls: the shell's
 // desktop folder, the wide-character environment and paths with Japanese
 // names, and the programs it starts.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +39,13 @@ TEST(PlatformWin, EnvironmentIsReadInWideForm) {
   const std::wstring long_value(1000, L'予');
   SetEnvironmentVariableW(L"SORUNE_TEST_WIDE", long_value.c_str());
   EXPECT_EQ(env("SORUNE_TEST_WIDE")->size(), 3000u);
+  SetEnvironmentVariableW(L"SORUNE_TEST_WIDE", nullptr);
+}
+
+TEST(PlatformWin, ALoneSurrogateInTheEnvironmentBecomesAReplacement) {
+  const wchar_t value[] = {L'a', wchar_t(0xD83E), L'b', 0};
+  SetEnvironmentVariableW(L"SORUNE_TEST_WIDE", value);
+  EXPECT_EQ(env("SORUNE_TEST_WIDE"), "a\xEF\xBF\xBD" "b");
   SetEnvironmentVariableW(L"SORUNE_TEST_WIDE", nullptr);
 }
 

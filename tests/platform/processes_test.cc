@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -106,6 +110,34 @@ TEST(StartDetached, ReturnsAtOnceAndTheProgramRuns) {
   EXPECT_TRUE(files::exists(mark));
   start_detached({"sorune-no-such-program-here"});  // swallowed
 }
+
+#ifdef __linux__
+TEST(StartDetached, TheProgramRunsApartWithNothingOfOurs) {
+  test_util::TempDir dir;
+  const std::string mark = dir.sub("mark");
+  const std::string held = dir.sub("held.txt");
+  files::write_all(held, "x");
+  FILE* f = std::fopen(held.c_str(), "r");  // an inheritable descriptor
+  ASSERT_NE(f, nullptr);
+  const std::string fd = std::to_string(fileno(f));
+  // Reports its standard streams, whether it sees our descriptor, and its
+  // session (field 6 of its stat line; its name "(sh)" has no space), all
+  // taken before its output goes to the mark.
+  const std::string script = "p=/proc/$$; s=\"$(readlink $p/fd/0) $(readlink $p/fd/1) $(readlink $p/fd/2)\"; "
+                             "if test -e $p/fd/" + fd + "; then s=\"$s held\"; else s=\"$s clean\"; fi; "
+                             "echo \"$s $(cut -d' ' -f6 $p/stat)\" > '" + mark + ".part'; mv '" + mark +
+                             ".part' '" + mark + "'";
+  start_detached({"sh", "-c", script});
+  std::fclose(f);
+  for (int i = 0; i < 200 && !files::exists(mark); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(files::exists(mark));
+  const std::string want = "/dev/null /dev/null /dev/null clean ";
+  const std::string got = files::read_all(mark);
+  ASSERT_EQ(got.substr(0, want.size()), want);
+  const long session = std::stol(got.substr(want.size()));
+  EXPECT_NE(session, static_cast<long>(getsid(0))) << "the program stayed in our session";
+}
+#endif
 #endif
 
 }  // namespace
