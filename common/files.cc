@@ -1,5 +1,6 @@
 #include "common/files.h"
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <system_error>
@@ -93,9 +94,16 @@ void write_all(std::string_view path, std::string_view bytes) {
     out.close();
     if (!out) throw fail(true);
   }
+  // Windows refuses to replace a file for a moment while another program
+  // has it open (a virus scanner looking at it, another writer's rename):
+  // a few tries, a tenth of a second in all, before the write fails.
   std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) throw fail(true);
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    fs::rename(temp, target, ec);
+    if (!ec) return;
+  }
+  throw fail(true);
 }
 
 }  // namespace sorune::files
