@@ -1,8 +1,9 @@
 #include "common/files.h"
 
-#include <atomic>
 #include <fstream>
+#include <functional>
 #include <system_error>
+#include <thread>
 
 #include "common/error.h"
 #include "common/safe_text.h"
@@ -65,16 +66,20 @@ std::string with_line_ends(std::string_view text, bool windows) {
   return out;
 }
 
+std::string temp_path(std::string_view path) {
+  // Named after this process and thread: two programs writing the same file
+  // at once (two first runs, the watcher and a manual check saving the
+  // state) each rename a whole file of their own, and the last one stays.
+  const std::size_t thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
+  return std::string(path) + "." + std::to_string(platform::current_process_id()) + "-" +
+         std::to_string(thread % 1000000007u) + ".tmp";
+}
+
 void write_all(std::string_view path, std::string_view bytes) {
   // Written beside the file and renamed over it: a write cut short (a full
   // disk, a crash) leaves the earlier file as it was, never half of either.
-  // The temporary name is this process's and this call's own: two programs
-  // writing the same file at once (two first runs, the watcher and a manual
-  // check saving the state) each rename a whole file, and the last one stays.
-  static std::atomic<unsigned long> calls{0};
   const fs::path target = to_path(path);
-  fs::path temp = target;
-  temp += "." + std::to_string(platform::current_process_id()) + "-" + std::to_string(++calls) + ".tmp";
+  const fs::path temp = to_path(temp_path(path));
   const auto fail = [&](bool drop_temp) {
     std::error_code ignored;
     // Only a file of ours: a folder under the temporary name is the user's.

@@ -28,10 +28,13 @@ std::string read_all(std::string_view path, std::uintmax_t max_bytes = 512ull <<
 std::string with_line_ends(std::string_view text, bool windows);
 
 // Writes bytes to the file, replacing it whole; throws FileError on failure.
-// The bytes go to "<path>.<process id>-<n>.tmp" first and are renamed over
-// the file, so a write that fails leaves the earlier file (or none) and
-// nothing beside it, and writers in several processes never share a
-// temporary file.
+// The bytes go to temp_path(path) first and are renamed over the file, so a
+// write that fails leaves the earlier file (or none) and nothing beside it,
+// and writers of the same file at once never share a temporary file.
 void write_all(std::string_view path, std::string_view bytes);
+
+// The temporary file write_all uses for `path` in this thread of this
+// process: "<path>.<process id>-<thread number>.tmp".
+std::string temp_path(std::string_view path);
 
 }  // namespace sorune::files

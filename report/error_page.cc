@@ -94,7 +94,7 @@ std::string failure_cause(std::string_view trace) {
 }  // namespace internal
 
 std::string render_error_html(std::string_view filename, std::string_view detail, std::string_view inbox,
-                              bool moved, const ImportHelp* help) {
+                              ErrorFilePlace place, const ImportHelp* help) {
   // A file name may hold bytes that are no UTF-8 (on Linux a name is any
   // bytes); the page stays valid UTF-8 and shows them as \xNN.
   const std::string shown_name = safe_text::quote(filename, 0);
@@ -132,7 +132,17 @@ std::string render_error_html(std::string_view filename, std::string_view detail
       "<li>それでも同じなら、<b>このファイルを添えて、soruneを医院に入れた方（設定をした担当の方）にご連絡ください。</b><br>"
       "読み方を追加すれば使えるようになります（設定を追加するだけです）。</li></ol>"
       "<b>読み取れなかったファイルの場所</b>";
-  out += moved ? "（「エラー」フォルダに移してあります）" : "（「エラー」フォルダに移せなかったため、ここに残っています）";
+  switch (place) {
+    case ErrorFilePlace::moved:
+      out += "（「エラー」フォルダに移してあります）";
+      break;
+    case ErrorFilePlace::stuck:
+      out += "（「エラー」フォルダに移せなかったため、ここに残っています）";
+      break;
+    case ErrorFilePlace::in_place:
+      out += "（元の場所のままです。移動はしていません）";
+      break;
+  }
   if (!inbox.empty()) out += "<div class=\"path\">" + esc(shown_inbox) + "</div>";
   out += "</div>\n";
   if (spreadsheet && help->tried.empty() && internal::failure_cause(shown_detail).empty()) {

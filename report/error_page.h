@@ -24,15 +24,21 @@ inline constexpr std::string_view IMPORT_SCREEN_PAGE = "取り込み設定画面
 // The Q&A page, beside it too.
 inline constexpr std::string_view QA_PAGE_NAME = "ソルネちゃんのQ&A.html";
 
+// Where the unreadable file is now.
+enum class ErrorFilePlace {
+  moved,     // in the エラー folder
+  stuck,     // still in the drop folder: it could not be moved
+  in_place,  // where the staff keep it: a file checked from outside the drop folder is never moved
+};
+
 // `filename` is the failed file's name as shown to the user; `detail` the
 // failure trace (no folded block when empty); `inbox` the folder the file
-// was moved to (no path box when empty), or, when `moved` is false, where
-// the file stays because it could not be moved. `help` (null for none)
+// is in now (no path box when empty), as `place` says. `help` (null for none)
 // adds what the page says about import configurations: the configurations
 // tried, first of all, and the link to their screen. Only builds text: the
 // caller writes it.
 std::string render_error_html(std::string_view filename, std::string_view detail = "", std::string_view inbox = "",
-                              bool moved = true, const ImportHelp* help = nullptr);
+                              ErrorFilePlace place = ErrorFilePlace::moved, const ImportHelp* help = nullptr);
 
 namespace internal {
 

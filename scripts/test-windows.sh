@@ -252,6 +252,23 @@ wineserver -k 2>/dev/null
 wait "$watcher" 2>/dev/null
 cp "$log" "$artifacts/watch_log-held.txt" 2>/dev/null
 
+# A list dragged onto sorune.exe arrives as its one argument: checked where
+# it lies, its page opened, the file itself not moved.
+mkdir -p "$profile_unix/Documents"
+dragged="$profile_unix/Documents/持ってきた一覧.csv"
+cp "$repo/tests/import/data/ハクモクレン予約帳_予約一覧.csv" "$dragged"
+pages_before=$(grep -c 'ミオラ結果_' "$opened" 2>/dev/null)
+wine "$sorune" "$(wine winepath -w "$dragged" 2>/dev/null | tr -d '\r')" >"$artifacts/dragged.out" 2>&1
+status=$?
+wineserver -k 2>/dev/null
+pages_after=$(grep -c 'ミオラ結果_' "$opened" 2>/dev/null)
+if [ "$status" -eq 0 ] && [ "$pages_after" -eq $((pages_before + 1)) ] && [ -f "$dragged" ] &&
+  grep -q '実行完了: .*持ってきた一覧.csv（5件、元の場所のまま）' "$log"; then
+  pass "a list dragged onto sorune.exe: its page opened, the file left where it was"
+else
+  fail "dragged list: exit $status, pages opened $pages_before -> $pages_after, still there: $([ -f "$dragged" ] && echo yes || echo no); $(head -c 300 "$artifacts/dragged.out")"
+fi
+
 # A desktop that exists only as OneDrive\デスクトップ (the shell's own
 # desktop folder is gone): the drop folder is made there.
 rm -rf "$desktop"

@@ -41,9 +41,16 @@ bool same_file(const std::string& a, const std::string& b) {
 int run_command(const Command& command, const std::vector<std::string>& argv,
                 const std::function<int(const std::vector<std::string>&)>& body) {
   const std::vector<std::string> args(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
-  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-    std::cout << command.usage;
-    return kExitOk;
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      std::cout << command.usage;
+      return kExitOk;
+    }
+  }
+  for (const std::string& arg : args) {
+    if (arg.size() < 2 || arg[0] != '-') continue;
+    if (std::find(command.options.begin(), command.options.end(), arg) != command.options.end()) continue;
+    return usage_failure(command, "「" + safe_text::quote(arg, safe_text::MESSAGE_LIMIT) + "」というオプションはありません。");
   }
   if (args.size() < command.min_args) return usage_failure(command, "引数が足りません。");
   if (args.size() > command.max_args) return usage_failure(command, "引数が多すぎます。");

@@ -34,12 +34,16 @@ struct Command {
   std::string usage;  // "使い方: ..." and a line on what it does, each line ending in "\n"
   std::size_t min_args = 1;
   std::size_t max_args = std::numeric_limits<std::size_t>::max();  // the maximum: further arguments are ignored
+  std::vector<std::string> options = {};  // the options it takes besides "--help" and "-h": {"--error"}
 };
 
 // Runs a command's body with its arguments (argv[1] on; argv as the entry
 // point hands it over, UTF-8) and returns the exit status:
-// - "--help" or "-h" as the first argument: the usage on standard output,
+// - "--help" or "-h" among the arguments: the usage on standard output,
 //   kExitOk;
+// - an argument beginning with "-" (other than "-" alone) that is none of
+//   the command's options: "{name}: 「{arg}」というオプションはありません。"
+//   and the usage on standard error, kExitUsage;
 // - fewer than min_args or more than max_args arguments, or a UsageError
 //   from the body: "{name}: {why}" and the usage on standard error,
 //   kExitUsage;

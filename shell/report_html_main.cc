@@ -61,7 +61,7 @@ const Command kReportHtml{
     "        report_html --error ファイル名 詳細ファイル 出力.html [移動先フォルダ]\n"
     "予約一覧（PDF・CSV・Excel・JSON）をチェックした結果のページを書き出します。\n"
     "--error では、読み取れなかったファイルの案内ページを書き出します。\n",
-    2, 5};
+    2, 5, {"--error"}};
 
 const OutputKind kPage{"HTML", {".html", ".htm"}};
 

@@ -8,10 +8,12 @@
 #include "common/error.h"
 #include "common/files.h"
 #include "common/safe_text.h"
+#include "import/file_kind.h"
 #include "platform/platform.h"
 #include "platform/sorune_paths.h"
 #include "shell/say.h"
 #include "watcher/process.h"
+#include "watcher/watch_log.h"
 
 namespace sorune {
 
@@ -35,7 +37,7 @@ std::optional<long> positive_env(const char* name) {
   return value;
 }
 
-int run_mode(RunMode mode) {
+int run_mode(RunMode mode, const std::vector<std::string>& args) {
   // A question about the program itself: answered, nothing else runs.
   if (mode == RunMode::help || mode == RunMode::version) {
     say(mode == RunMode::help ? usage_text() : version_text());
@@ -52,8 +54,13 @@ int run_mode(RunMode mode) {
     return 0;
   }
   MadeList made = setup(true);
+  const std::vector<std::string> named = named_files(args);
   if (made.empty()) {
-    run_check();
+    if (named.empty()) {
+      run_check();
+    } else {
+      check_named(named);
+    }
     return 0;
   }
   // A first run (or a repair): the watcher takes up any waiting file; this
@@ -65,6 +72,8 @@ int run_mode(RunMode mode) {
   } else {
     say(ready_notice(made));
   }
+  // A list dragged onto the program at its very first start is checked too.
+  if (!named.empty()) check_named(named);
   return 0;
 }
 
@@ -98,6 +107,7 @@ std::string usage_text() {
          "\n"
          "使い方:\n"
          "  sorune            初回は準備をして見張りを始めます。次からは「sorune_取込」の一番新しい予約一覧をすぐチェックします。\n"
+         "  sorune ファイル   そのファイルをすぐチェックします（soruneのアイコンにファイルを重ねたときと同じです）。\n"
          "  sorune --watch    見張り: 「sorune_取込」に入れた予約一覧を自動でチェックします。\n"
          "  sorune --setup    足りないものを作り直し、作ったものを表示します。\n"
          "  sorune --help     この説明を表示します（-h でも同じ）。\n"
@@ -164,6 +174,83 @@ std::optional<std::string> being_checked() {
 
 }  // namespace
 
+std::vector<std::string> named_files(const std::vector<std::string>& args) {
+  std::vector<std::string> out;
+  for (const std::string& arg : args) {
+    if (!arg.empty() && arg[0] != '-') out.push_back(arg);
+  }
+  return out;
+}
+
+std::string named_files_notice(const std::vector<std::string>& missing, const std::vector<std::string>& other_kinds,
+                               std::size_t beyond) {
+  std::vector<std::string> parts;
+  const auto listed = [](const char* heading, const std::vector<std::string>& names) {
+    std::string text = heading;
+    for (const std::string& name : names) text += "\n・" + safe_text::quote(name, 0);
+    return text;
+  };
+  if (!missing.empty()) parts.push_back(listed("次のものは見つからないか、ファイルではないため、チェックしませんでした:", missing));
+  if (!other_kinds.empty()) {
+    parts.push_back(listed("次のファイルは予約一覧の種類（CSV・Excel・PDF）ではないため、チェックしませんでした:",
+                           other_kinds));
+  }
+  if (beyond > 0) {
+    parts.push_back("一度にチェックできるのは " + std::to_string(NAMED_FILES_LIMIT) + " ファイルまでです。残りの " +
+                    std::to_string(beyond) + " ファイルは、デスクトップの「sorune_取込」フォルダに入れてください。");
+  }
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : "\n\n") + part;
+  return text;
+}
+
+namespace {
+
+// Whether `path` lies in the drop folder itself (not in 済み or エラー).
+bool in_drop_folder(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path parent = files::to_path(path).parent_path();
+  return std::filesystem::equivalent(parent, files::to_path(places().INBOX), ec) && !ec;
+}
+
+// A manual check's notice for a file it did not check after all.
+void tell_unchecked(const ProcessResult& result, std::string_view path) {
+  if (result.outcome == ProcessResult::Outcome::taken) say(watcher_busy_notice(files::file_name(path)));
+  if (result.outcome == ProcessResult::Outcome::held) say(held_file_notice(result.name));
+}
+
+}  // namespace
+
+void check_named(const std::vector<std::string>& paths) {
+  ensure_inbox();
+  Watcher watcher(watch_hooks_from_env());
+  std::vector<std::string> missing;
+  std::vector<std::string> other_kinds;
+  std::size_t checked = 0;
+  for (const std::string& named : paths) {
+    std::error_code ec;
+    const std::string path = files::from_path(std::filesystem::absolute(files::to_path(named), ec));
+    if (ec || !std::filesystem::is_regular_file(files::to_path(path), ec)) {
+      missing.push_back(named);
+    } else if (!file_kind(path)) {
+      other_kinds.push_back(files::file_name(path));
+    } else if (checked < NAMED_FILES_LIMIT) {
+      ++checked;
+      if (in_drop_folder(path)) {
+        tell_unchecked(process(watcher, path), path);
+      } else {
+        check_in_place(watcher, path);
+      }
+    }
+  }
+  const std::size_t beyond = paths.size() - missing.size() - other_kinds.size() - checked;
+  if (!missing.empty() || !other_kinds.empty() || beyond > 0) {
+    log("指定されたファイルのうち、チェックしなかったもの: 見つからない " + std::to_string(missing.size()) +
+        " 件、種類が違う " + std::to_string(other_kinds.size()) + " 件、上限を超えた " + std::to_string(beyond) + " 件");
+    say(named_files_notice(missing, other_kinds, beyond));
+  }
+}
+
 void run_check() {
   ensure_inbox();
   std::optional<std::string> chosen;
@@ -189,9 +276,7 @@ void run_check() {
     return;
   }
   Watcher watcher(watch_hooks_from_env());
-  ProcessResult result = process(watcher, *chosen);
-  if (result.outcome == ProcessResult::Outcome::taken) say(watcher_busy_notice(files::file_name(*chosen)));
-  if (result.outcome == ProcessResult::Outcome::held) say(held_file_notice(result.name));
+  tell_unchecked(process(watcher, *chosen), *chosen);
 }
 
 WatchHooks watch_hooks_from_env() {
@@ -207,7 +292,7 @@ WatchHooks watch_hooks_from_env() {
 
 int sorune_main(const std::vector<std::string>& args) {
   try {
-    return run_mode(choose_mode(args));
+    return run_mode(choose_mode(args), args);
   } catch (...) {
     say(failure_notice(failure_trace_current()), "sorune エラー", NoticeKind::error);
     return 1;

@@ -46,6 +46,25 @@ std::string watcher_busy_notice(std::string_view name);
 // The notice of a manual check whose file another program holds open.
 std::string held_file_notice(std::string_view name);
 
+// The files named on a command line: every argument that is not an option
+// (one beginning with "-"), in their order. A list dragged onto the program,
+// or opened with it, arrives so.
+std::vector<std::string> named_files(const std::vector<std::string>& args);
+
+// At most this many named files are checked at one start, one page each.
+inline constexpr std::size_t NAMED_FILES_LIMIT = 10;
+
+// The notice for named files that were not checked: `missing` names no
+// file (nothing, or a folder), `other_kinds` are files of a kind sorune does not read, `beyond` is
+// how many came past NAMED_FILES_LIMIT.
+std::string named_files_notice(const std::vector<std::string>& missing, const std::vector<std::string>& other_kinds,
+                               std::size_t beyond);
+
+// Checks the named files, each at once: a file in the drop folder as the
+// manual check does (filed into 済み or エラー), any other where it lies
+// (never moved). Files that cannot be checked are told in one notice.
+void check_named(const std::vector<std::string>& paths);
+
 // The manual check: the newest file of the drop folder (CSV before Excel
 // before PDF among equal times) processed at once; with none, the no-file
 // notice and then the drop folder opened, or, when the watcher is checking
@@ -63,6 +82,8 @@ WatchHooks watch_hooks_from_env();
 
 // The whole program: runs the mode of `args` (program name left out) and
 // returns the exit code, 0 on every normal end and 1 after the failure box.
+// In the default mode, named files are checked instead of the drop folder's
+// newest (after the first run's greeting, on a first run).
 int sorune_main(const std::vector<std::string>& args);
 
 }  // namespace sorune

@@ -78,6 +78,51 @@ bool same_file(const std::string& path, const std::optional<platform::FileIdenti
   return before && platform::file_identity(path) == before;
 }
 
+// A file read and checked: the result page's text and how many appointments.
+struct Checked {
+  std::string html;
+  std::size_t count = 0;
+};
+
+// Reads the file at `read_path` (`path` is how the log and the trace name
+// it) and checks it against the month's shift schedule and the settings.
+// Throws the reading's failure; an empty file and a file of no appointment
+// fail too.
+Checked check_file(Watcher& w, const std::string& read_path, std::string_view path, std::uintmax_t size) {
+  if (size == 0) throw ReadError(std::string(EMPTY_FILE_MESSAGE));
+  const FoundShift& found = w.shift();
+  if (found.path && !found.shift) {
+    // A schedule only adds checks: the list is checked without one.
+    log("シフト表の読み込み失敗: " + log_value(*found.path) + "\n" + found.failure);
+  }
+  LoadedRecords loaded;
+  try {
+    loaded = load_records(read_path);
+  } catch (...) {
+    rethrow_with_context("予約一覧の読み込み: " + std::string(path));
+  }
+  if (!loaded.choice.empty()) log(loaded.choice);
+  if (loaded.recs.empty()) throw ReadError(std::string(NO_RECORDS_MESSAGE));
+  if (w.hooks().check_delay.count() > 0) w.sleep(w.hooks().check_delay);
+  const ShiftSchedule* schedule = found.shift ? &*found.shift : nullptr;
+  PatrolResult checked = patrol(loaded.recs, schedule, &w.settings());
+  return {w.with_settings_notice(render_html(loaded.recs, checked.issues, checked.infos, schedule, &checked.stats,
+                                             loaded.source, found.path ? files::file_name(*found.path) : "", true,
+                                             &w.settings(), loaded.config)),
+          loaded.recs.size()};
+}
+
+// Writes a page under a name of its own; a name reserved for it goes again
+// when the write fails.
+void write_new_page(const std::string& page, const std::string& html) {
+  try {
+    write_page(page, html);
+  } catch (...) {
+    drop_reservation(page);
+    throw;
+  }
+}
+
 }  // namespace
 
 LoadedRecords load_records(std::string_view path) {
@@ -128,26 +173,8 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
   ImportHelp help;
   bool failed = false;
   try {
-    if (before && before->size == 0) throw ReadError(std::string(EMPTY_FILE_MESSAGE));
-    const FoundShift& found = w.shift();
-    if (found.path && !found.shift) {
-      // A schedule only adds checks: the list is checked without one.
-      log("シフト表の読み込み失敗: " + log_value(*found.path) + "\n" + found.failure);
-    }
-    LoadedRecords loaded;
-    try {
-      loaded = load_records(claim.path);
-    } catch (...) {
-      rethrow_with_context("予約一覧の読み込み: " + std::string(path));
-    }
-    if (!loaded.choice.empty()) log(loaded.choice);
-    if (loaded.recs.empty()) throw ReadError(std::string(NO_RECORDS_MESSAGE));
-    if (w.hooks().check_delay.count() > 0) w.sleep(w.hooks().check_delay);
-    const ShiftSchedule* schedule = found.shift ? &*found.shift : nullptr;
-    PatrolResult checked = patrol(loaded.recs, schedule, &w.settings());
-    html = w.with_settings_notice(render_html(loaded.recs, checked.issues, checked.infos, schedule, &checked.stats,
-                                              loaded.source, found.path ? files::file_name(*found.path) : "", true,
-                                              &w.settings(), loaded.config));
+    Checked checked = check_file(w, claim.path, path, before ? before->size : 1);
+    html = std::move(checked.html);
     // Rewritten while it was read (an export saved again over it): what was
     // checked is not what is there. It goes back to be taken up afresh.
     if (!same_file(claim.path, before)) {
@@ -158,14 +185,9 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
       return result;
     }
     page = new_page_path(p.BASE, "ミオラ結果_", stamp);
-    try {
-      log("実行完了: " + log_value(claim.name) + "（" + std::to_string(loaded.recs.size()) + "件）→ " +
-          files::file_name(page));
-      write_page(page, html);
-    } catch (...) {
-      drop_reservation(page);
-      throw;
-    }
+    log("実行完了: " + log_value(claim.name) + "（" + std::to_string(checked.count) + "件）→ " +
+        files::file_name(page));
+    write_new_page(page, html);
     result.outcome = ProcessResult::Outcome::checked;
   } catch (...) {
     failed = true;
@@ -179,12 +201,8 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
       result.outcome = ProcessResult::Outcome::failed;
       log("実行エラー: " + log_value(path) + "\n" + trace);
       page = new_page_path(p.BASE, "読み取れませんでした_", stamp);
-      try {
-        write_page(page, w.with_settings_notice(render_error_html(claim.name, trace, p.ERROR_DIR, true, &help)));
-      } catch (...) {
-        drop_reservation(page);
-        throw;
-      }
+      write_new_page(page,
+                     w.with_settings_notice(render_error_html(claim.name, trace, p.ERROR_DIR, ErrorFilePlace::moved, &help)));
     }
     const std::string folder = failed ? "エラー" : "済み";
     MoveOutcome moved = move_file(claim.path, failed ? p.ERROR_DIR : p.DONE_DIR, stamp, claim.name);
@@ -192,7 +210,7 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
     if (!result.moved) {
       result.failure = moved.failure;
       const std::string where = file_not_moved(w, claim, moved.failure, folder);
-      if (failed) html = w.with_settings_notice(render_error_html(claim.name, trace, where, false, &help));
+      if (failed) html = w.with_settings_notice(render_error_html(claim.name, trace, where, ErrorFilePlace::stuck, &help));
       write_page(page, with_notice(html, "このファイルを「" + folder + "」フォルダに移せませんでした",
                                    not_moved_notice(moved.failure, folder, where)));
     }
@@ -203,6 +221,38 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
     throw;
   }
   tidy_work_dir();
+  result.page = page;
+  open_path(page);
+  return result;
+}
+
+ProcessResult check_in_place(Watcher& w, std::string_view path, std::optional<TimePoint> started) {
+  const std::string stamp = file_stamp(started ? *started : w.now());
+  const std::string own(path);
+  ProcessResult result;
+  result.name = files::file_name(path);
+  w.refresh_settings();
+  std::string page;
+  try {
+    const std::optional<platform::FileIdentity> seen = platform::file_identity(own);
+    if (!seen) throw FileError("ファイルが見つかりません: " + log_value(own));
+    Checked checked = check_file(w, own, path, seen->size);
+    page = new_page_path(w.places().BASE, "ミオラ結果_", stamp);
+    log("実行完了: " + log_value(own) + "（" + std::to_string(checked.count) + "件、元の場所のまま）→ " +
+        files::file_name(page));
+    write_new_page(page, checked.html);
+    result.outcome = ProcessResult::Outcome::checked;
+  } catch (...) {
+    // Unlike a dropped file, only the page's own failure reaches the caller.
+    const std::string trace = failure_trace_current();
+    const ImportHelp help = import_help_current(path);
+    log("実行エラー: " + log_value(own) + "\n" + trace);
+    page = new_page_path(w.places().BASE, "読み取れませんでした_", stamp);
+    const std::string folder = files::from_path(files::to_path(own).parent_path());
+    write_new_page(page, w.with_settings_notice(
+                             render_error_html(result.name, trace, folder, ErrorFilePlace::in_place, &help)));
+    result.outcome = ProcessResult::Outcome::failed;
+  }
   result.page = page;
   open_path(page);
   return result;

@@ -71,4 +71,11 @@ struct ProcessResult {
 // (absent: the watcher's clock now).
 ProcessResult process(Watcher& watcher, std::string_view path, std::optional<TimePoint> started = std::nullopt);
 
+// Checks a file where it lies, outside the drop folder (a list dragged onto
+// the program): the result page, or the unreadable-file page, is written and
+// opened as process() does, and the file itself is neither moved nor
+// remembered. Only a failure to write the unreadable-file page reaches the
+// caller.
+ProcessResult check_in_place(Watcher& watcher, std::string_view path, std::optional<TimePoint> started = std::nullopt);
+
 }  // namespace sorune

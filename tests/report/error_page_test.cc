@@ -74,7 +74,7 @@ TEST(ErrorPageTest, TheSpecificCauseComesFirstWithItsAnswer) {
     SCOPED_TRACE(c.what);
     ImportHelp help;
     help.spreadsheet = c.spreadsheet;
-    const std::string html = render_error_html("予約.csv", c.trace, "", true, &help);
+    const std::string html = render_error_html("予約.csv", c.trace, "", ErrorFilePlace::moved, &help);
     const std::vector<std::string> h2 = inner_all(html, "<h2>");
     if (c.cause.empty()) {
       EXPECT_EQ(h2.front(), "よくある原因は、この3つです");
@@ -117,7 +117,7 @@ TEST(ErrorPageTest, EmptyDetailAndInboxLeaveTheirBoxesOut) {
 TEST(ErrorPageTest, ImportConfigurationsTriedAndTheirScreen) {
   const std::string link = "<a href=\"取り込み設定画面.html\">取り込み設定画面</a>";
   ImportHelp tried{true, {"ワカバ予約（ワカバ予約.json）: \"予約日\" の列が見つかりません", "a<b>.json: \"開始\" の列が見つかりません"}};
-  std::string html = render_error_html("予約.csv", "trace\n", "/x/エラー", true, &tried);
+  std::string html = render_error_html("予約.csv", "trace\n", "/x/エラー", ErrorFilePlace::moved, &tried);
   EXPECT_EQ(inner_all(html, "<h2>"),
             (std::vector<std::string>{"取り込み設定と列が合いませんでした", "よくある原因は、この3つです", "してほしいこと"}));
   const std::string card = inner(html, "<div class=\"card\">");
@@ -129,7 +129,7 @@ TEST(ErrorPageTest, ImportConfigurationsTriedAndTheirScreen) {
   EXPECT_EQ(inner_all(html, "<div class=\"card\">").size(), 5u);
 
   ImportHelp link_only{true, {}};
-  html = render_error_html("予約.csv", "trace\n", "/x/エラー", true, &link_only);
+  html = render_error_html("予約.csv", "trace\n", "/x/エラー", ErrorFilePlace::moved, &link_only);
   EXPECT_EQ(inner_all(html, "<h2>"), (std::vector<std::string>{"よくある原因は、この3つです", "してほしいこと"}));
   auto cards = inner_all(html, "<div class=\"card\">");
   ASSERT_EQ(cards.size(), 5u);
@@ -138,7 +138,7 @@ TEST(ErrorPageTest, ImportConfigurationsTriedAndTheirScreen) {
 
   const ImportHelp pdf;  // not read through a configuration
   for (const ImportHelp* none : {static_cast<const ImportHelp*>(nullptr), &pdf}) {
-    html = render_error_html("予約.pdf", "trace\n", "/x/エラー", true, none);
+    html = render_error_html("予約.pdf", "trace\n", "/x/エラー", ErrorFilePlace::moved, none);
     EXPECT_FALSE(has(html, "取り込み設定画面"));
     EXPECT_EQ(inner_all(html, "<div class=\"card\">").size(), 4u);
   }

@@ -95,11 +95,41 @@ TEST_F(CommandLineTest, MissingArgumentsPrintTheUsageAndExit2) {
   }
 }
 
+TEST_F(CommandLineTest, UnknownOptionsAreNamedWithTheUsageAndExit2) {
+  struct Case {
+    Binary command;
+    std::vector<std::string> args;
+    std::string named;
+  };
+  const std::vector<Case> cases = {
+      {kReportHtml, {"--bogus"}, "--bogus"},
+      {kReportHtml, {"list.pdf", "--ERROR", "out.html"}, "--ERROR"},
+      {kMiora, {"list.pdf", "-v"}, "-v"},
+      {kParseShift, {"--out=x.json", "shift.pdf"}, "--out=x.json"},
+      {kSoruneImport, {"list.csv", "config.json", "--verbose"}, "--verbose"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(trace(c.command, c.args));
+    const Outcome o = run(c.command, c.args);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err.rfind(std::string(c.command.name) + ": 「" + c.named + "」というオプションはありません。\n", 0), 0u)
+        << o.err;
+    EXPECT_NE(o.err.find(std::string("使い方: ") + c.command.name), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+  }
+  EXPECT_FALSE(files::exists(dir_.sub("out.html")));
+  // The option a command has still works.
+  EXPECT_EQ(run(kReportHtml, {"--error", "list.csv", "detail.txt", "out.html"}).status, 0);
+  EXPECT_TRUE(files::exists(dir_.sub("out.html")));
+}
+
 TEST_F(CommandLineTest, HelpPrintsTheUsageOnStandardOutputAndExits0) {
   for (const Binary& b : kAll) {
-    for (const char* flag : {"--help", "-h"}) {
-      SCOPED_TRACE(trace(b, {flag}));
-      const Outcome o = run(b, {flag});
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"list.pdf", "--help"}}) {
+      const std::string flag = args.back();
+      SCOPED_TRACE(trace(b, args));
+      const Outcome o = run(b, args);
       EXPECT_EQ(o.status, 0);
       EXPECT_EQ(o.out.rfind(std::string("使い方: ") + b.name, 0), 0u) << o.out;
       EXPECT_EQ(o.err, "");

@@ -217,8 +217,16 @@ TEST_F(DropFolderTest, ADamagedStateIsReplacedByTheNextSave) {
   EXPECT_EQ(files::read_all(P().STATE_FILE), "{\"last_run\": \"2026-07-06\"}");
 }
 
-TEST_F(DropFolderTest, AStateThatCannotBeWrittenIsAFailureAndLeavesNoTemporaryFile) {
+TEST_F(DropFolderTest, AStateThatCannotBeWrittenIsAFailureAndKeepsTheOldFile) {
+  files::write_all(P().STATE_FILE, "{\"last_run\": \"2026-07-03\"}");
+  // The temporary file's place is taken by a folder: the old state stays.
+  fs::create_directories(files::to_path(files::temp_path(P().STATE_FILE)));
+  EXPECT_THROW(save_state(Json::parse(R"({"last_run": "2026-07-06"})")), FileError);
+  EXPECT_EQ(files::read_all(P().STATE_FILE), "{\"last_run\": \"2026-07-03\"}");
+
   // The state's own place is a folder: the rename fails, no temporary file stays.
+  fs::remove_all(files::to_path(files::temp_path(P().STATE_FILE)));
+  fs::remove(files::to_path(P().STATE_FILE));
   fs::create_directories(files::to_path(P().STATE_FILE + "/x"));
   EXPECT_THROW(save_state(Json::object()), FileError);
   for (const fs::directory_entry& e : fs::directory_iterator(files::to_path(data()))) {

@@ -465,7 +465,8 @@ TEST_F(ProcessFailureTest, AResultPageThatCannotBeWrittenEndsInTheErrorFolder) {
   ensure_inbox();
   const std::string path = drop(kCsv, "予約一覧.csv");
   // A folder (with a file in it) where the page's temporary file goes.
-  fs::create_directories(files::to_path(files::join(data(), "ミオラ結果_" + kStamp + ".html.tmp/x")));
+  const std::string page_temp = files::temp_path(files::join(data(), "ミオラ結果_" + kStamp + ".html"));
+  fs::create_directories(files::to_path(page_temp + "/x"));
   test_util::process_at(path, kAt);
 
   std::vector<std::string> lines = split_lines(log_text());
@@ -482,7 +483,8 @@ TEST_F(ProcessFailureTest, AResultPageThatCannotBeWrittenEndsInTheErrorFolder) {
 TEST_F(ProcessFailureTest, AFailureInTheFailureBranchReachesTheCallerAndTheFileStays) {
   ensure_inbox();
   const std::string path = drop_text("空.csv", "");
-  fs::create_directories(files::to_path(files::join(data(), "読み取れませんでした_" + kStamp + ".html.tmp/x")));
+  const std::string page_temp = files::temp_path(files::join(data(), "読み取れませんでした_" + kStamp + ".html"));
+  fs::create_directories(files::to_path(page_temp + "/x"));
   EXPECT_THROW(test_util::process_at(path, kAt), FileError);
   EXPECT_TRUE(exists(path)) << "back in the drop folder";
   EXPECT_FALSE(exists(P().ERROR_DIR));

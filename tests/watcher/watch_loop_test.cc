@@ -308,7 +308,8 @@ TEST_F(WatchLoopTest, AFailedPassIsLoggedAndItsRestWaitsForTheNextPass) {
   const std::string bad = drop_text("a.csv", "x");  // no configuration: the failure branch runs
   const std::string later = drop_text("b.pdf", "%PDF-1.4 broken");
   // Even the unreadable-file page cannot be written at 07:00:00.
-  fs::create_directories(files::to_path(files::join(data(), "読み取れませんでした_20260706_070000.html.tmp/x")));
+  const std::string page_temp = files::temp_path(files::join(data(), "読み取れませんでした_20260706_070000.html"));
+  fs::create_directories(files::to_path(page_temp + "/x"));
   files::write_all(P().STATE_FILE, "{\"remind_2026-07-03\": true}");
 
   ASSERT_TRUE(watch_main(hooks(1)));

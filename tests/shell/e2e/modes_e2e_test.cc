@@ -172,6 +172,62 @@ TEST_F(ManualCheck, TakesTheNewestFileAtOnceCsvFirstAmongEqualTimes) {
   EXPECT_EQ(count_containing(h_.log_lines(), "実行エラー: " + files::join(h_.inbox, "c.xlsx")), 1u);
 }
 
+// Files named on the command line: a list dragged onto the program.
+TEST_F(ManualCheck, NamedFilesAreCheckedWhereTheyLieAndNeverMoved) {
+  test_util::TempDir elsewhere;
+  const std::string list = ScratchHome::put(source_file(kCsv), elsewhere.str(), "持ってきた一覧.csv");
+  const std::string broken = elsewhere.sub("壊れた.pdf");
+  files::write_all(broken, "%PDF-1.7\nこれはPDFではありません\n");
+  // A file waiting in the drop folder is not the one asked for: it stays.
+  ScratchHome::put(source_file(kPdf), h_.inbox, "待っている一覧.pdf");
+  const std::string list_bytes = files::read_all(list);
+
+  RunOutput r = h_.run({list, broken});
+  ASSERT_EQ(r.exit, 0);
+  EXPECT_EQ(r.out, "");
+  ASSERT_TRUE(h_.wait_opened(2));
+  ASSERT_EQ(h_.pages("ミオラ結果_").size(), 1u);
+  ASSERT_EQ(h_.pages("読み取れませんでした_").size(), 1u);
+  EXPECT_EQ(h_.opened(), (std::vector<std::string>{h_.pages("ミオラ結果_")[0], h_.pages("読み取れませんでした_")[0]}));
+  // Neither file moved, nor anything else; the page says where the broken one is.
+  EXPECT_EQ(files::read_all(list), list_bytes);
+  EXPECT_TRUE(files::exists(broken));
+  EXPECT_TRUE(ScratchHome::names(h_.done).empty());
+  EXPECT_TRUE(ScratchHome::names(h_.errors).empty());
+  EXPECT_TRUE(files::exists(files::join(h_.inbox, "待っている一覧.pdf")));
+  const std::string error_page = files::read_all(h_.pages("読み取れませんでした_")[0]);
+  EXPECT_NE(error_page.find("元の場所のままです"), std::string::npos);
+  EXPECT_NE(error_page.find(elsewhere.str()), std::string::npos);
+  EXPECT_EQ(count_containing(h_.log_lines(), "実行完了: " + list + "（5件、元の場所のまま）"), 1u);
+  EXPECT_EQ(count_containing(h_.log_lines(), "実行エラー: " + broken), 1u);
+
+  // A file named in the drop folder is filed as the manual check files it.
+  RunOutput in_inbox = h_.run({files::join(h_.inbox, "待っている一覧.pdf")});
+  ASSERT_EQ(in_inbox.exit, 0);
+  ASSERT_TRUE(h_.wait_opened(3));
+  EXPECT_FALSE(files::exists(files::join(h_.inbox, "待っている一覧.pdf")));
+  EXPECT_EQ(ScratchHome::names(h_.done).size(), 1u);
+}
+
+TEST_F(ManualCheck, NamedFilesThatCannotBeCheckedAreToldInOneNotice) {
+  test_util::TempDir elsewhere;
+  const std::string memo = elsewhere.sub("メモ.txt");
+  files::write_all(memo, "メモ\n");
+  std::vector<std::string> args = {elsewhere.sub("ない.csv"), memo, elsewhere.str()};
+  // Past the limit: only the first ten lists are checked.
+  for (std::size_t i = 0; i < NAMED_FILES_LIMIT + 2; ++i) {
+    args.push_back(ScratchHome::put(source_file(kCsv), elsewhere.str(), "一覧" + std::to_string(i) + ".csv"));
+  }
+  RunOutput r = h_.run(args, 120s);
+  ASSERT_EQ(r.exit, 0);
+  EXPECT_EQ(r.out, named_files_notice({elsewhere.sub("ない.csv"), elsewhere.str()}, {"メモ.txt"}, 2) + "\n");
+  EXPECT_NE(r.out.find("一度にチェックできるのは 10 ファイルまでです。残りの 2 ファイル"), std::string::npos) << r.out;
+  EXPECT_TRUE(h_.wait_opened(NAMED_FILES_LIMIT));
+  EXPECT_EQ(h_.pages("ミオラ結果_").size(), NAMED_FILES_LIMIT);
+  EXPECT_EQ(h_.pages("読み取れませんでした_").size(), 0u);
+  EXPECT_EQ(count_containing(h_.log_lines(), "チェックしなかったもの: 見つからない 2 件、種類が違う 1 件、上限を超えた 2 件"), 1u);
+}
+
 TEST(ModeChoice, TheWatcherOptionInAnyCaseAndBeforeSetup) {
   struct Case {
     std::vector<std::string> args;
