@@ -260,6 +260,12 @@ cp "$repo/tests/import/data/ハクモクレン予約帳_予約一覧.csv" "$drag
 pages_before=$(grep -c 'ミオラ結果_' "$opened" 2>/dev/null)
 wine "$sorune" "$(wine winepath -w "$dragged" 2>/dev/null | tr -d '\r')" >"$artifacts/dragged.out" 2>&1
 status=$?
+# The page opens in a process of its own (here the recorder), which may
+# still be starting when sorune has ended: ending Wine at once would lose it.
+for _ in $(seq 60); do
+  [ "$(grep -c 'ミオラ結果_' "$opened" 2>/dev/null)" -gt "$pages_before" ] && break
+  sleep 0.5
+done
 wineserver -k 2>/dev/null
 pages_after=$(grep -c 'ミオラ結果_' "$opened" 2>/dev/null)
 if [ "$status" -eq 0 ] && [ "$pages_after" -eq $((pages_before + 1)) ] && [ -f "$dragged" ] &&
