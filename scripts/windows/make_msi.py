@@ -18,11 +18,11 @@ shortcuts sorune's own setup makes ("rovuzu.lnk" on the desktop,
 "sorune見張り.lnk" in the Startup folder). The data folder
 %USERPROFILE%\\sorune is none of the installer's business and stays.
 
-wixl 0.101 knows only part of WiX 3, so two things are done afterwards on
-the database with msibuild: its code page (wixl stores the names in the
+wixl 0.101 knows only part of WiX 3, so three things are done afterwards
+on the database with msibuild: its code page (wixl stores the names in the
 code page of its own locale and leaves the database's unset, which Windows
-would read in the system's code page), and the RemoveFile rows for the
-shortcuts in other folders.
+would read in the system's code page), the RemoveFile rows for the
+shortcuts in other folders, and the summary's language.
 """
 
 import hashlib
@@ -219,6 +219,11 @@ def main(argv):
         with open(os.path.join(work, "_ForceCodepage.idt"), "w", encoding="ascii", newline="") as f:
             f.write(f"\r\n\r\n{CODEPAGE}\t_ForceCodepage\r\n")
         run(["wixl", "--arch", "x64", "-o", "sorune.msi", "sorune.wxs"], work, env)
+        # The summary again, for the Japanese language wixl leaves out of its
+        # template ("x64;1033"); the package code must be new in every package.
+        package_code = "{" + str(uuid.uuid4()).upper() + "}"
+        run(["msibuild", "sorune.msi", "-s", f"sorune {version}", MANUFACTURER, f"x64;{LANGUAGE}", package_code],
+            work, env)
         cmd = ["msibuild", "sorune.msi", "-i", "_ForceCodepage.idt"]
         for query in after_wixl_queries():
             cmd += ["-q", query]
