@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds sorune for 64-bit Windows with mingw-w64 — sorune.exe, the
 # single-file commands and the test programs — and packs the program for
-# the clinics into dist/sorune-windows-x64.zip.
+# the clinics twice: the installer dist/sorune-VERSION-x64.msi (per user, no
+# administrator rights; scripts/windows/make_msi.py) and the portable
+# dist/sorune-windows-x64.zip.
 #
 #   scripts/build-windows.sh [BUILD_DIR]        (default: build-win)
 #
@@ -60,4 +62,9 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED, compresslevel=9) as
             z.write(os.path.join(root, name))
 PY
 )
-ls -l "$dir/shell/sorune.exe" dist/sorune-windows-x64.zip
+
+# The installer, from the same stage; the version is the project's.
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")"
+rm -f dist/sorune-*-x64.msi
+python3 scripts/windows/make_msi.py "$stage/sorune" "$version" "$dir/shell/sorune.ico" "dist/sorune-$version-x64.msi"
+ls -l "$dir/shell/sorune.exe" dist/sorune-windows-x64.zip "dist/sorune-$version-x64.msi"

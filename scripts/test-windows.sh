@@ -10,14 +10,23 @@
 #      another program holds open (read sharing, or none) waits with no copy
 #      and no page but one notice, and is checked once when free;
 #   3. the message box on a virtual X display (Xvfb), photographed while
-#      open and closed with the Return key.
+#      open (with the manifest's common controls 6) and closed with the
+#      Return key; then the package folder in Wine's Explorer, photographed
+#      for sorune.exe's icon;
+#   4. the resources of every packaged program, read back from the files:
+#      version (the project's), Japanese description, manifest, and
+#      sorune.exe's icon in six sizes;
+#   5. the installer: installed with msiexec into
+#      AppData\Local\Programs\sorune, the installed program run, replaced
+#      by a newer package (made here from the same files), uninstalled;
+#      the data folder survives both.
 # Wine has no PowerShell, so no shortcut can be made: the script checks that
 # setup goes on without them and says so.
 #
 #   scripts/test-windows.sh [BUILD_DIR]          (default: build-win)
 #
 # SORUNE_WIN_TEST_TIMEOUT bounds each test program (seconds, default 600).
-# SORUNE_WIN_ARTIFACTS names a folder for the screenshot and the logs
+# SORUNE_WIN_ARTIFACTS names a folder for the screenshots and the logs
 # (default BUILD_DIR/wine-artifacts). Exit status 0 when everything passed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -68,6 +77,9 @@ pass() { echo "ok: $*"; }
 recorder="$(wine winepath -w "$dir/tests/fixtures/record_open.exe" 2>/dev/null | tr -d '\r')"
 wine reg add 'HKCR\htmlfile\shell\open\command' /ve /f /d "\"$recorder\" \"%1\"" >/dev/null 2>&1
 wine reg add 'HKCR\.html' /ve /f /d htmlfile >/dev/null 2>&1
+# A fresh prefix lacks the class of .exe files that Windows has, without
+# which Explorer shows no program's own icon.
+wine reg add 'HKCR\.exe' /ve /f /d exefile >/dev/null 2>&1
 
 # ---- 1. The test programs ---------------------------------------------------
 
@@ -248,6 +260,12 @@ cp "$repo/tests/import/data/ハクモクレン予約帳_予約一覧.csv" "$drag
 pages_before=$(grep -c 'ミオラ結果_' "$opened" 2>/dev/null)
 wine "$sorune" "$(wine winepath -w "$dragged" 2>/dev/null | tr -d '\r')" >"$artifacts/dragged.out" 2>&1
 status=$?
+# The page opens in a process of its own (here the recorder), which may
+# still be starting when sorune has ended: ending Wine at once would lose it.
+for _ in $(seq 60); do
+  [ "$(grep -c 'ミオラ結果_' "$opened" 2>/dev/null)" -gt "$pages_before" ] && break
+  sleep 0.5
+done
 wineserver -k 2>/dev/null
 pages_after=$(grep -c 'ミオラ結果_' "$opened" 2>/dev/null)
 if [ "$status" -eq 0 ] && [ "$pages_after" -eq $((pages_before + 1)) ] && [ -f "$dragged" ] &&
@@ -319,8 +337,237 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v imp
     kill "$notice" 2>/dev/null
   fi
   wineserver -k 2>/dev/null
+  wineserver -w 2>/dev/null
+  # sorune.exe's icon as Explorer shows it (Wine's Explorer has only the
+  # details view: the 16-pixel size). A folder on drive C:, as the install
+  # folder is.
+  shown="$WINEPREFIX/drive_c/sorune-icon"
+  mkdir -p "$shown" && cp "$dir/package/sorune/sorune.exe" "$dir/package/sorune/miora.exe" "$shown/"
+  DISPLAY="$display" wine explorer 'C:\sorune-icon' >/dev/null 2>&1 &
+  explorer=$!
+  window=""
+  for _ in $(seq 120); do
+    window="$(DISPLAY="$display" xdotool search --name '^sorune-icon$' 2>/dev/null | head -n 1)"
+    [ -n "$window" ] && break
+    sleep 0.5
+  done
+  if [ -n "$window" ]; then
+    sleep 3
+    DISPLAY="$display" import -window root "$artifacts/explorer-icon.png"
+    pass "Explorer showed the folder with sorune.exe (screenshot: $artifacts/explorer-icon.png)"
+  else
+    fail "Wine's Explorer did not open on $display"
+  fi
+  kill "$explorer" 2>/dev/null
+  wineserver -k 2>/dev/null
+  wait "$explorer" 2>/dev/null
 else
   echo "note: message box test skipped: Xvfb, xdotool or ImageMagick missing (scripts/install-windows-deps.sh)"
+fi
+
+# ---- 4. The executables' resources --------------------------------------------
+
+# Read back from the packaged files with icoutils' wrestool, independently
+# of the tools that wrote them. The version is the project's
+# (project(sorune VERSION ...), kept in the CMake cache).
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")"
+# The strings of a version resource (VS_VERSIONINFO) as KEY=VALUE lines,
+# and "fixed=a.b.c.d" from its fixed part.
+version_strings() {
+  python3 - "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+def walk(off, end):
+    while off + 6 <= end:
+        length, value_len, kind = struct.unpack_from("<HHH", data, off)
+        if length < 6:
+            return
+        key_end = off + 6
+        while data[key_end:key_end + 2] != b"\0\0":
+            key_end += 2
+        key = data[off + 6:key_end].decode("utf-16le")
+        value = (key_end + 2 + 3) & ~3
+        if kind == 1:
+            size = value_len * 2
+            if key not in ("StringFileInfo", "VarFileInfo") and len(key) != 8:
+                print(f"{key}={data[value:value + size].decode('utf-16le').rstrip(chr(0))}")
+        else:
+            size = value_len
+            if key == "VS_VERSION_INFO" and size >= 16 and struct.unpack_from("<I", data, value)[0] == 0xFEEF04BD:
+                ms, ls = struct.unpack_from("<II", data, value + 8)
+                print(f"fixed={ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}")
+        walk((value + size + 3) & ~3, off + length)
+        off = (off + length + 3) & ~3
+walk(0, len(data))
+PY
+}
+if command -v wrestool >/dev/null && command -v icotool >/dev/null; then
+  res="$scratch/resources"
+  mkdir -p "$res"
+  descriptions=()
+  for name in sorune miora parse_vantoza parse_shift sorune_import report_html; do
+    exe="$dir/package/sorune/$name.exe"
+    if [ ! -f "$exe" ]; then fail "$name.exe is not in the package"; continue; fi
+    problems=()
+    [ "$(wrestool -l --type=16 "$exe" 2>/dev/null | wc -l)" -eq 1 ] || problems+=("not one version resource")
+    wrestool -x --raw --type=16 "$exe" >"$res/$name.version" 2>/dev/null
+    version_strings "$res/$name.version" >"$res/$name.strings"
+    field() { sed -n "s/^$1=//p" "$res/$name.strings"; }
+    [ "$(field FileVersion)" = "$version" ] || problems+=("FileVersion '$(field FileVersion)'")
+    [ "$(field ProductVersion)" = "$version" ] || problems+=("ProductVersion '$(field ProductVersion)'")
+    [ "$(field fixed)" = "$version.0" ] || problems+=("fixed version '$(field fixed)'")
+    [ "$(field ProductName)" = sorune ] || problems+=("ProductName '$(field ProductName)'")
+    [ "$(field OriginalFilename)" = "$name.exe" ] || problems+=("OriginalFilename '$(field OriginalFilename)'")
+    [ -n "$(field LegalCopyright)" ] || problems+=("no LegalCopyright")
+    description="$(field FileDescription)"
+    # A description of its own, in Japanese.
+    if ! LC_ALL=C grep -q $'[\x80-\xff]' <<<"$description"; then problems+=("FileDescription '$description'"); fi
+    descriptions+=("$description")
+    # Exactly one manifest, id 1, and one that parses: a broken manifest
+    # stops Windows from starting the program at all.
+    [ "$(wrestool -l --type=24 "$exe" 2>/dev/null | grep -c -- '--name=1 ')" -eq 1 ] &&
+      [ "$(wrestool -l --type=24 "$exe" 2>/dev/null | wc -l)" -eq 1 ] || problems+=("not exactly one manifest with id 1")
+    manifest="$res/$name.manifest"
+    wrestool -x --raw --type=24 "$exe" >"$manifest" 2>/dev/null
+    python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$manifest" 2>/dev/null ||
+      problems+=("the manifest is not well-formed XML")
+    tr -d '\n' <"$manifest" >"$manifest.line"
+    for want in '<activeCodePage[^>]*>UTF-8</activeCodePage>' '<longPathAware[^>]*>true</longPathAware>' \
+      '<dpiAwareness[^>]*>PerMonitorV2</dpiAwareness>' '<dpiAware [^>]*>true/pm</dpiAware>' \
+      'name="Microsoft.Windows.Common-Controls" *version="6\.0\.0\.0"' 'level="asInvoker"' \
+      'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"'; do
+      grep -Eq "$want" "$manifest.line" || problems+=("manifest lacks $want")
+    done
+    if [ "$name" = sorune ]; then
+      wrestool -x --type=14 "$exe" >"$res/sorune.ico" 2>/dev/null
+      sizes="$(icotool -l "$res/sorune.ico" 2>/dev/null | sed -n 's/.*--width=\([0-9]*\) --height=\1 .*/\1/p' | sort -n | tr '\n' ' ')"
+      [ "$sizes" = "16 24 32 48 64 256 " ] || problems+=("icon sizes '$sizes'")
+    elif [ "$(wrestool -l --type=14 "$exe" 2>/dev/null | wc -l)" -ne 0 ]; then
+      problems+=("an icon of its own")
+    fi
+    if [ "${#problems[@]}" -eq 0 ]; then
+      pass "$name.exe: version $version, 「$description」, manifest (UTF-8, long paths, PerMonitorV2, common controls 6, asInvoker)$([ "$name" = sorune ] && echo ", icon of 16-256 px")"
+    else
+      fail "$name.exe resources: $(IFS=';'; echo "${problems[*]}")"
+    fi
+  done
+  distinct="$(printf '%s\n' "${descriptions[@]}" | sort -u | wc -l)"
+  [ "$distinct" -eq 6 ] && pass "six programs, six descriptions" || fail "$distinct distinct descriptions for six programs"
+else
+  fail "wrestool and icotool are missing (icoutils: scripts/install-windows-deps.sh)"
+fi
+
+# ---- 5. The installer -----------------------------------------------------------
+
+msi="$repo/dist/sorune-$version-x64.msi"
+installed="$profile_unix/AppData/Local/Programs/sorune"
+start_menu="$profile_unix/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
+startup="$start_menu/StartUp"
+mkdir -p "$desktop"
+# The Windows Installer's entries for sorune: "DisplayVersion" of each
+# Apps & features entry named sorune (Wine keeps a per-user product's in
+# HKLM, Windows in the user's part of the registry: both are asked).
+arp_versions() {
+  for hive in HKCU HKLM; do
+    wine reg query "$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /s 2>/dev/null | tr -d '\r' |
+      awk '/^HKEY/ {name = ""; v = ""} /DisplayName/ {name = $3} /DisplayVersion/ {v = $3} /^$/ {if (name == "sorune") print v; name = ""}
+           END {if (name == "sorune") print v}'
+  done | sort | tr '\n' ' '
+}
+if [ ! -f "$msi" ]; then
+  fail "no installer package $msi (scripts/build-windows.sh makes it)"
+elif ! command -v wixl >/dev/null; then
+  fail "wixl is missing (scripts/install-windows-deps.sh)"
+else
+  wineserver -k 2>/dev/null
+  # What the data folder holds before: it must come through unchanged.
+  marker="$data/インストーラ確認.txt"
+  echo "残っているか確認します" >"$marker"
+  (cd "$data" && find . -type f -exec md5sum {} + | sort -k 2) >"$scratch/data-before.txt"
+  msi_win="$(wine winepath -w "$msi" 2>/dev/null | tr -d '\r')"
+  wine msiexec /i "$msi_win" /qn /l*v 'C:\install.log' >/dev/null 2>&1
+  status=$?
+  cp "$WINEPREFIX/drive_c/install.log" "$artifacts/msi-install.log" 2>/dev/null
+  [ "$status" -eq 0 ] && pass "msiexec /i installed the package for the user (/qn, exit 0)" || fail "msiexec /i ended with $status"
+  # Every file of the package, byte for byte, under its own (Japanese) name.
+  missing=0 differ=0
+  while IFS= read -r -d '' rel; do
+    if [ ! -f "$installed/$rel" ]; then missing=$((missing + 1)); echo "    missing: $rel"
+    elif ! cmp -s "$dir/package/sorune/$rel" "$installed/$rel"; then differ=$((differ + 1)); echo "    differs: $rel"; fi
+  done < <(cd "$dir/package/sorune" && find . -type f -printf '%P\0')
+  count="$(cd "$dir/package/sorune" && find . -type f | wc -l)"
+  extra="$(cd "$installed" 2>/dev/null && find . -type f | wc -l)"
+  if [ "$missing" -eq 0 ] && [ "$differ" -eq 0 ] && [ "$extra" -eq "$count" ]; then
+    pass "all $count files of the package in AppData\\Local\\Programs\\sorune, e.g. ソルネちゃん/web/ソルネちゃん_ver5.jpg"
+  else
+    fail "installed files: $missing missing, $differ different, $extra installed for $count packaged"
+  fi
+  if [ -f "$start_menu/rovuzu.lnk" ] &&
+    python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.exit(0 if "sorune.exe".encode("utf-16le") in d or b"sorune.exe" in d else 1)' "$start_menu/rovuzu.lnk"; then
+    pass "Start menu entry rovuzu.lnk to sorune.exe"
+  else
+    fail "no Start menu entry rovuzu.lnk naming sorune.exe"
+  fi
+  [ "$(arp_versions)" = "$version " ] && pass "Apps & features: sorune $version" || fail "Apps & features entries: '$(arp_versions)'"
+  # The installed program finds its bundle beside it: setup copies a
+  # missing page from there.
+  rm -f "$data/ようこそ.html"
+  wine "$installed/sorune.exe" --setup >"$artifacts/installed-setup.out" 2>&1
+  status=$?
+  if [ "$status" -eq 0 ] && cmp -s "$installed/ようこそ.html" "$data/ようこそ.html"; then
+    pass "the installed sorune.exe --setup ran (exit 0) and copied ようこそ.html from the install folder"
+  else
+    fail "the installed sorune.exe --setup: exit $status, ようこそ.html $([ -f "$data/ようこそ.html" ] && echo differs || echo missing)"
+  fi
+  wineserver -k 2>/dev/null
+
+  # A newer version over it: the same files in a package one patch
+  # version up.
+  IFS=. read -r major minor patch <<<"$version"
+  next="$major.$minor.$((patch + 1))"
+  next_msi="$scratch/sorune-$next-x64.msi"
+  if python3 "$repo/scripts/windows/make_msi.py" "$dir/package/sorune" "$next" "$dir/shell/sorune.ico" "$next_msi" \
+    >"$artifacts/msi-next.out" 2>&1; then
+    wine msiexec /i "$(wine winepath -w "$next_msi" 2>/dev/null | tr -d '\r')" /qn >/dev/null 2>&1
+    status=$?
+    [ "$status" -eq 0 ] && pass "the $next package installed over $version (exit 0)" || fail "the $next package: msiexec ended with $status"
+    [ "$(arp_versions)" = "$next " ] && pass "after the upgrade only sorune $next is installed" ||
+      fail "after the upgrade, Apps & features entries: '$(arp_versions)'"
+    [ -f "$installed/sorune.exe" ] && [ -f "$installed/取り込み設定/ハクモクレン予約帳.json" ] &&
+      pass "the program is in place after the upgrade" || fail "files missing after the upgrade"
+    (cd "$data" && find . -type f -exec md5sum {} + | sort -k 2) >"$scratch/data-after.txt"
+    if diff -q "$scratch/data-before.txt" "$scratch/data-after.txt" >/dev/null; then
+      pass "the data folder came through the upgrade unchanged ($(wc -l <"$scratch/data-before.txt") files)"
+    else
+      fail "the data folder changed in the upgrade: $(diff "$scratch/data-before.txt" "$scratch/data-after.txt" | head -c 300)"
+    fi
+    wineserver -k 2>/dev/null
+
+    # Uninstalling, with the two shortcuts sorune's setup would have made
+    # (Wine has no PowerShell to make them: copies of the Start menu's).
+    cp "$start_menu/rovuzu.lnk" "$desktop/rovuzu.lnk"
+    mkdir -p "$startup" && cp "$start_menu/rovuzu.lnk" "$startup/sorune見張り.lnk"
+    wine msiexec /x "$(wine winepath -w "$next_msi" 2>/dev/null | tr -d '\r')" /qn >/dev/null 2>&1
+    status=$?
+    [ "$status" -eq 0 ] && pass "msiexec /x ended with 0" || fail "msiexec /x ended with $status"
+    [ ! -e "$installed" ] && pass "the install folder is gone" || fail "left in the install folder: $(cd "$installed" && find . | head -c 300)"
+    left=()
+    for link in "$start_menu/rovuzu.lnk" "$desktop/rovuzu.lnk" "$startup/sorune見張り.lnk"; do
+      [ -e "$link" ] && left+=("${link#"$profile_unix"/}")
+    done
+    [ "${#left[@]}" -eq 0 ] && pass "the Start menu entry and setup's desktop and log-in shortcuts are gone" ||
+      fail "shortcuts left: ${left[*]}"
+    [ -z "$(arp_versions)" ] && pass "no Apps & features entry left" || fail "Apps & features entries left: '$(arp_versions)'"
+    (cd "$data" && find . -type f -exec md5sum {} + | sort -k 2) >"$scratch/data-after.txt"
+    if diff -q "$scratch/data-before.txt" "$scratch/data-after.txt" >/dev/null; then
+      pass "the data folder is kept, unchanged, after the uninstall"
+    else
+      fail "the data folder changed in the uninstall: $(diff "$scratch/data-before.txt" "$scratch/data-after.txt" | head -c 300)"
+    fi
+  else
+    fail "no $next package: $(tail -c 300 "$artifacts/msi-next.out")"
+  fi
+  wineserver -k 2>/dev/null
 fi
 
 echo
