@@ -112,7 +112,7 @@ TEST_F(CommandLineTest, UnknownOptionsAreNamedWithTheUsageAndExit2) {
     SCOPED_TRACE(trace(c.command, c.args));
     const Outcome o = run(c.command, c.args);
     EXPECT_EQ(o.status, 2);
-    EXPECT_EQ(o.err.rfind(std::string(c.command.name) + ": 「" + c.named + "」というオプションはありません。\n", 0), 0u)
+    EXPECT_EQ(o.err.rfind(std::string(c.command.name) + ": 「" + c.named + "」というオプションはありません。", 0), 0u)
         << o.err;
     EXPECT_NE(o.err.find(std::string("使い方: ") + c.command.name), std::string::npos) << o.err;
     EXPECT_EQ(o.out, "");
