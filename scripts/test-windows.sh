@@ -520,6 +520,24 @@ else
     fail "the installed sorune.exe --setup: exit $status, ようこそ.html $([ -f "$data/ようこそ.html" ] && echo differs || echo missing)"
   fi
   wineserver -k 2>/dev/null
+  # The installed program checks the sample list dragged onto it.
+  mkdir -p "$profile_unix/Documents"
+  sample="$profile_unix/Documents/予約一覧_サンプル.pdf"
+  cp "$repo/resources/sample/予約一覧_サンプル.pdf" "$sample"
+  pages_before=$(grep -c 'ミオラ結果_' "$opened" 2>/dev/null)
+  wine "$installed/sorune.exe" "$(wine winepath -w "$sample" 2>/dev/null | tr -d '\r')" >"$artifacts/installed-check.out" 2>&1
+  status=$?
+  for _ in $(seq 60); do
+    [ "$(grep -c 'ミオラ結果_' "$opened" 2>/dev/null)" -gt "$pages_before" ] && break
+    sleep 0.5
+  done
+  wineserver -k 2>/dev/null
+  if [ "$status" -eq 0 ] && [ "$(grep -c 'ミオラ結果_' "$opened" 2>/dev/null)" -gt "$pages_before" ] &&
+    grep -q '実行完了: .*予約一覧_サンプル.pdf（562件、元の場所のまま）' "$log"; then
+    pass "the installed sorune.exe checked the sample list (562 appointments) and opened its page"
+  else
+    fail "the installed sorune.exe on the sample list: exit $status; $(head -c 300 "$artifacts/installed-check.out")"
+  fi
 
   # A newer version over it: the same files in a package one patch
   # version up.
