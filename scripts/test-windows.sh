@@ -252,22 +252,29 @@ wineserver -k 2>/dev/null
 wait "$watcher" 2>/dev/null
 cp "$log" "$artifacts/watch_log-held.txt" 2>/dev/null
 
-# A list dragged onto sorune.exe arrives as its one argument: checked where
-# it lies, its page opened, the file itself not moved.
+# A list dragged onto a program arrives as its one argument:
+#   drag_onto EXE FILE OUTPUT
+# runs EXE with FILE's Windows path and waits for a result page to be
+# opened; sets status (EXE's exit code), pages_before and pages_after.
+drag_onto() {
+  pages_before=$(grep -c 'ミオラ結果_' "$opened" 2>/dev/null)
+  wine "$1" "$(wine winepath -w "$2" 2>/dev/null | tr -d '\r')" >"$3" 2>&1
+  status=$?
+  # The page opens in a process of its own (here the recorder), which may
+  # still be starting when sorune has ended: ending Wine at once would lose it.
+  for _ in $(seq 60); do
+    [ "$(grep -c 'ミオラ結果_' "$opened" 2>/dev/null)" -gt "$pages_before" ] && break
+    sleep 0.5
+  done
+  wineserver -k 2>/dev/null
+  pages_after=$(grep -c 'ミオラ結果_' "$opened" 2>/dev/null)
+}
+
+# Checked where it lies, its page opened, the file itself not moved.
 mkdir -p "$profile_unix/Documents"
 dragged="$profile_unix/Documents/持ってきた一覧.csv"
 cp "$repo/tests/import/data/ハクモクレン予約帳_予約一覧.csv" "$dragged"
-pages_before=$(grep -c 'ミオラ結果_' "$opened" 2>/dev/null)
-wine "$sorune" "$(wine winepath -w "$dragged" 2>/dev/null | tr -d '\r')" >"$artifacts/dragged.out" 2>&1
-status=$?
-# The page opens in a process of its own (here the recorder), which may
-# still be starting when sorune has ended: ending Wine at once would lose it.
-for _ in $(seq 60); do
-  [ "$(grep -c 'ミオラ結果_' "$opened" 2>/dev/null)" -gt "$pages_before" ] && break
-  sleep 0.5
-done
-wineserver -k 2>/dev/null
-pages_after=$(grep -c 'ミオラ結果_' "$opened" 2>/dev/null)
+drag_onto "$sorune" "$dragged" "$artifacts/dragged.out"
 if [ "$status" -eq 0 ] && [ "$pages_after" -eq $((pages_before + 1)) ] && [ -f "$dragged" ] &&
   grep -q '実行完了: .*持ってきた一覧.csv（5件、元の場所のまま）' "$log"; then
   pass "a list dragged onto sorune.exe: its page opened, the file left where it was"
@@ -524,15 +531,8 @@ else
   mkdir -p "$profile_unix/Documents"
   sample="$profile_unix/Documents/予約一覧_サンプル.pdf"
   cp "$repo/resources/sample/予約一覧_サンプル.pdf" "$sample"
-  pages_before=$(grep -c 'ミオラ結果_' "$opened" 2>/dev/null)
-  wine "$installed/sorune.exe" "$(wine winepath -w "$sample" 2>/dev/null | tr -d '\r')" >"$artifacts/installed-check.out" 2>&1
-  status=$?
-  for _ in $(seq 60); do
-    [ "$(grep -c 'ミオラ結果_' "$opened" 2>/dev/null)" -gt "$pages_before" ] && break
-    sleep 0.5
-  done
-  wineserver -k 2>/dev/null
-  if [ "$status" -eq 0 ] && [ "$(grep -c 'ミオラ結果_' "$opened" 2>/dev/null)" -gt "$pages_before" ] &&
+  drag_onto "$installed/sorune.exe" "$sample" "$artifacts/installed-check.out"
+  if [ "$status" -eq 0 ] && [ "$pages_after" -eq $((pages_before + 1)) ] &&
     grep -q '実行完了: .*予約一覧_サンプル.pdf（562件、元の場所のまま）' "$log"; then
     pass "the installed sorune.exe checked the sample list (562 appointments) and opened its page"
   else

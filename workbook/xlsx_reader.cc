@@ -14,6 +14,7 @@
 #include "common/error.h"
 #include "common/files.h"
 #include "common/safe_text.h"
+#include "platform/wide_text.h"
 #include "workbook/cell_text.h"
 #include "workbook/compound_file.h"
 #include "workbook/number_format.h"
@@ -43,31 +44,15 @@ int hex_value(char c) {
   return -1;
 }
 
-void put_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // Workbook strings write characters XML cannot carry (CR, other control
 // characters) as _xHHHH_, and a literal "_x" as _x005F_x.
 std::string unescape_text(std::string_view s) {
   if (s.find("_x") == std::string_view::npos) return std::string(s);
   std::string out;
   out.reserve(s.size());
-  char32_t high = 0;  // a pending high surrogate
+  // A run of escapes is UTF-16 text: a surrogate pair spans two of them,
+  // and a surrogate without its partner becomes U+FFFD.
+  std::u16string units;
   for (std::size_t i = 0; i < s.size();) {
     int unit = -1;
     if (s[i] == '_' && i + 7 <= s.size() && s[i + 1] == 'x' && s[i + 6] == '_') {
@@ -79,23 +64,15 @@ std::string unescape_text(std::string_view s) {
       unit = v;
     }
     if (unit < 0) {
-      if (high != 0) put_utf8(out, 0xFFFD), high = 0;
+      out += platform::utf8_from_utf16(units);
+      units.clear();
       out += s[i++];
       continue;
     }
     i += 7;
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      if (high != 0) put_utf8(out, 0xFFFD);
-      high = static_cast<char32_t>(unit);
-    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      put_utf8(out, high != 0 ? 0x10000 + ((high - 0xD800) << 10) + (static_cast<char32_t>(unit) - 0xDC00) : 0xFFFD);
-      high = 0;
-    } else {
-      if (high != 0) put_utf8(out, 0xFFFD), high = 0;
-      put_utf8(out, static_cast<char32_t>(unit));
-    }
+    units += static_cast<char16_t>(unit);
   }
-  if (high != 0) put_utf8(out, 0xFFFD);
+  out += platform::utf8_from_utf16(units);
   return out;
 }
 

@@ -223,7 +223,9 @@ TEST_F(WorkbookTest, XlsxCellKinds) {
   const std::string sst =
       "<si><r><t>山田</t></r><r><t xml:space=\"preserve\">　花子</t></r>"
       "<rPh sb=\"0\" eb=\"2\"><t>ヤマダ</t></rPh><phoneticPr fontId=\"1\"/></si>"
-      "<si><t>a_x000D_b</t></si><si><t>_x005F_x0041_</t></si>";
+      "<si><t>a_x000D_b</t></si><si><t>_x005F_x0041_</t></si>"
+      // a character beyond 16 bits as two escaped halves; a half alone
+      "<si><t>_xD83D__xDE00_歯</t></si><si><t>_xD83D_x</t></si>";
   const std::string data =
       "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>46220</v></c><c r=\"B1\" s=\"2\"><v>46220.395833333336</v></c>"
       "<c r=\"C1\" s=\"3\"><v>0.3958333333333333</v></c><c r=\"D1\" s=\"4\"><v>46220</v></c>"
@@ -243,7 +245,7 @@ TEST_F(WorkbookTest, XlsxCellKinds) {
       "<row r=\"6\"><c><v>1</v></c><c><v>2</v></c><c r=\"E6\"><v>5</v></c><c><v>6</v></c></row>"
       "<row><c r=\"C7\" t=\"inlineStr\"><is><t>gap</t></is></c></row>"
       "<row r=\"8\"><c r=\"A8\" t=\"inlineStr\"><is><t>x</t></is></c><c r=\"B8\" s=\"1\"/><c r=\"C8\"><v></v></c></row>"
-      "<row r=\"9\"><c r=\"A9\" s=\"1\"/></row>";
+      "<row r=\"9\"><c r=\"A9\" s=\"1\"/><c r=\"B9\" t=\"s\"><v>3</v></c><c r=\"C9\" t=\"s\"><v>4</v></c></row>";
   Rows rows = read_xlsx(book(sheet_xml(data), sst, kStyles));
   const Rows want = {
       {"2026/07/17", "2026/07/17 09:30", "09:30", "2026/07/17", "36:00", "1234.5", "2026/07/17", "1000",
@@ -255,6 +257,7 @@ TEST_F(WorkbookTest, XlsxCellKinds) {
       {"1", "2", "", "", "5", "6"},
       {"", "", "gap"},
       {"x"},
+      {"", "😀歯", "\uFFFDx"},
   };
   EXPECT_EQ(rows, want);
 }
