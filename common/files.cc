@@ -96,12 +96,16 @@ void write_all(std::string_view path, std::string_view bytes) {
   }
   // Windows refuses to replace a file for a moment while another program
   // has it open (a virus scanner looking at it, another writer's rename):
-  // a few tries, a tenth of a second in all, before the write fails.
+  // tries again after 5, 10, 20 ... 320 ms, about two thirds of a second
+  // in all, before the write fails.
   std::error_code ec;
-  for (int attempt = 0; attempt < 6; ++attempt) {
-    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  auto pause = std::chrono::milliseconds(5);
+  for (int attempt = 0;; ++attempt) {
     fs::rename(temp, target, ec);
     if (!ec) return;
+    if (attempt == 7) break;
+    std::this_thread::sleep_for(pause);
+    pause *= 2;
   }
   throw fail(true);
 }

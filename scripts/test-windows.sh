@@ -538,6 +538,9 @@ else
   else
     fail "the installed sorune.exe on the sample list: exit $status; $(head -c 300 "$artifacts/installed-check.out")"
   fi
+  # What the installed program added (its page, log lines) is the clinic's
+  # data from here on: the upgrade and the removal must keep it too.
+  (cd "$data" && find . -type f -exec md5sum {} + | sort -k 2) >"$scratch/data-before.txt"
 
   # A newer version over it: the same files in a package one patch
   # version up.
