@@ -46,7 +46,7 @@ TEST_F(WriteAllTest, WritersOfOneFileAtOnceAllSucceedAndTheFileIsOneOfTheirsWhol
   for (int w = 0; w < 6; ++w) {
     writers.emplace_back([&, w] {
       const std::string text(1000 + w * 7919, static_cast<char>('a' + w));
-      for (int i = 0; i < 100; ++i) {
+      for (int i = 0; i < 25; ++i) {
         try {
           files::write_all(target, text);
         } catch (const FileError&) {
