@@ -298,13 +298,9 @@ bash "$repo/scripts/windows/console-check.sh" "$dir" "$artifacts" || fail "the c
 # ---- 3. The message box on a virtual display ---------------------------------
 
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null; then
-  display=""
-  for n in $(seq 161 230); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-  done
-  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$artifacts/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do DISPLAY="$display" xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+  # shellcheck source=windows/display.sh
+  . "$repo/scripts/windows/display.sh"
+  start_display 161 230 1024x768x24 "$artifacts/xvfb.log"
   # The no-file notice: the drop folder is empty now, so the manual check
   # (no argument, nothing left to set up) shows it.
   mkdir -p "$desktop" && rm -rf "$profile_unix/OneDrive"
@@ -317,12 +313,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v imp
   wineserver -w 2>/dev/null
   DISPLAY="$display" wine "$sorune" >"$artifacts/notice.out" 2>&1 &
   notice=$!
-  window=""
-  for _ in $(seq 120); do
-    window="$(DISPLAY="$display" xdotool search --name '^sorune$' 2>/dev/null | head -n 1)"
-    [ -n "$window" ] && break
-    sleep 0.5
-  done
+  window="$(window_named sorune)"
   if [ -n "$window" ]; then
     sleep 1
     DISPLAY="$display" import -window root "$artifacts/message-box.png"
@@ -352,12 +343,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v imp
   mkdir -p "$shown" && cp "$dir/package/sorune/sorune.exe" "$dir/package/sorune/miora.exe" "$shown/"
   DISPLAY="$display" wine explorer 'C:\sorune-icon' >/dev/null 2>&1 &
   explorer=$!
-  window=""
-  for _ in $(seq 120); do
-    window="$(DISPLAY="$display" xdotool search --name '^sorune-icon$' 2>/dev/null | head -n 1)"
-    [ -n "$window" ] && break
-    sleep 0.5
-  done
+  window="$(window_named sorune-icon)"
   if [ -n "$window" ]; then
     sleep 3
     DISPLAY="$display" import -window root "$artifacts/explorer-icon.png"

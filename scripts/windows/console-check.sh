@@ -65,13 +65,9 @@ fi
 wine reg add 'HKCU\Console' /v FaceName /t REG_SZ /d IPAGothic /f >/dev/null 2>&1
 wineserver -w
 
-display=""
-for n in $(seq 231 299); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-Xvfb "$display" -screen 0 1024x600x24 -nolisten tcp >"$artifacts/console-xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do DISPLAY="$display" xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+# shellcheck source=display.sh
+. "$(dirname "$0")/display.sh"
+start_display 231 299 1024x600x24 "$artifacts/console-xvfb.log"
 
 # cmd runs in a console window of its own: it sets code page 932, miora
 # prints its usage, console_text reads back what the console shows, and
