@@ -64,8 +64,10 @@ std::string unescape_text(std::string_view s) {
       unit = v;
     }
     if (unit < 0) {
-      out += platform::utf8_from_utf16(units);
-      units.clear();
+      if (!units.empty()) {
+        out += platform::utf8_from_utf16(units);
+        units.clear();
+      }
       out += s[i++];
       continue;
     }
