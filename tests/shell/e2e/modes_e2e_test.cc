@@ -2,6 +2,7 @@
 // the real program in scratch home folders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -188,7 +189,13 @@ TEST_F(ManualCheck, NamedFilesAreCheckedWhereTheyLieAndNeverMoved) {
   ASSERT_TRUE(h_.wait_opened(2));
   ASSERT_EQ(h_.pages("ミオラ結果_").size(), 1u);
   ASSERT_EQ(h_.pages("読み取れませんでした_").size(), 1u);
-  EXPECT_EQ(h_.opened(), (std::vector<std::string>{h_.pages("ミオラ結果_")[0], h_.pages("読み取れませんでした_")[0]}));
+  // Each page opened once; the order of the two tabs is the browser
+  // launcher's (each opening runs detached), so it is not asserted.
+  std::vector<std::string> opened = h_.opened();
+  std::sort(opened.begin(), opened.end());
+  std::vector<std::string> pages{h_.pages("ミオラ結果_")[0], h_.pages("読み取れませんでした_")[0]};
+  std::sort(pages.begin(), pages.end());
+  EXPECT_EQ(opened, pages);
   // Neither file moved, nor anything else; the page says where the broken one is.
   EXPECT_EQ(files::read_all(list), list_bytes);
   EXPECT_TRUE(files::exists(broken));
