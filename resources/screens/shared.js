@@ -333,10 +333,16 @@ var soruneShared = (function () {
         req.onerror = function () { reject(req.error); };
         req.onsuccess = function () {
           var db = req.result;
-          var t = db.transaction('handles', mode);
-          var r = action(t.objectStore('handles'));
-          t.oncomplete = function () { db.close(); resolve(r.result); };
-          t.onerror = t.onabort = function () { db.close(); reject(t.error); };
+          try {
+            var t = db.transaction('handles', mode);
+            var r = action(t.objectStore('handles'));
+            t.oncomplete = function () { db.close(); resolve(r.result); };
+            t.onerror = t.onabort = function () { db.close(); reject(t.error); };
+          } catch (e) {
+            // A handle the storage cannot keep, say.
+            db.close();
+            reject(e);
+          }
         };
       });
     },

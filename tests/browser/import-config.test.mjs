@@ -7,7 +7,7 @@
 // byte for byte. Screenshots go to BROWSER_ARTIFACTS.
 //
 // Environment: IMPORT_READBACK (the built command), RESOURCES (the shipped
-// pages' folder), BROWSER_ARTIFACTS, SORUNE_CHROMIUM (optional).
+// files' source folder), SCREENS (the bundle folder with the built pages), BROWSER_ARTIFACTS, SORUNE_CHROMIUM (optional).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -21,6 +21,8 @@ import { openPage } from './open_page.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const readbackExe = process.env.IMPORT_READBACK;
 const resources = process.env.RESOURCES || path.resolve(here, '..', '..', 'resources');
+// The built screens, as the bundle folder holds them.
+const screens = process.env.SCREENS || path.resolve(here, '..', '..', 'build', 'shell');
 const artifacts = process.env.BROWSER_ARTIFACTS || path.join(here, 'artifacts');
 const executablePath = process.env.SORUNE_CHROMIUM || '/usr/bin/chromium';
 const SCREEN = '取り込み設定画面.html';
@@ -40,7 +42,7 @@ before(async () => {
   screen = path.join(dataDir, SCREEN);
   // The screen with the pages it links to, as setup lays them out.
   for (const name of [SCREEN, 'ようこそ.html', 'ソルネちゃんのQ&A.html', 'sorune設定画面.html']) {
-    fs.copyFileSync(path.join(resources, name), path.join(dataDir, name));
+    fs.copyFileSync(path.join(screens, name), path.join(dataDir, name));
   }
   fs.mkdirSync(artifacts, { recursive: true });
   context = await chromium.launchPersistentContext(path.join(work, 'profile'), {
