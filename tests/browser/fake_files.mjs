@@ -57,8 +57,9 @@ export async function question(page) {
 }
 
 // Answers the open question with the button whose words are `answer`, and
-// waits until the question is gone.
+// waits until that question is gone (the next may follow at once).
 export async function answer(page, words) {
+  const asked = await page.locator('dialog.ask[open]').elementHandle();
   await page.locator('dialog.ask[open]').getByRole('button', { name: words, exact: true }).click();
-  await page.locator('dialog.ask').waitFor({ state: 'detached' });
+  await page.waitForFunction((d) => !d.isConnected, asked);
 }

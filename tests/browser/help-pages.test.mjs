@@ -305,6 +305,8 @@ test('Q&A: the import keys table covers every key of the shipped configurations'
   const tables = page.locator('#q-config-keys table');
   const keys = await tables.nth(0).locator('tbody td:first-child').allTextContents();
   const fields = await tables.nth(1).locator('tbody td:first-child').allTextContents();
+  // Nobody is sent to edit the watcher's state file by hand.
+  assert.equal((await page.locator('body').textContent()).includes('.watch_state.json'), false);
   const configDir = path.join(resources, '取り込み設定');
   for (const file of fs.readdirSync(configDir).filter((f) => f.endsWith('.json'))) {
     const config = JSON.parse(readSource(path.join(configDir, file)));

@@ -484,6 +484,13 @@ test('a screen that did not load the file asks before saving over it, and "no" l
       windows.answers.save.push(target);
       await page.click('#save');
       assert.match(await question(page), c.says, c.what);
+      if (n === 0 && !yes) {
+        for (const width of [375, 1280]) {
+          await page.setViewportSize({ width, height: 900 });
+          await fits(page);
+          await page.screenshot({ path: path.join(artifacts, `settings-ask-${width}.png`) });
+        }
+      }
       if (!yes) {
         await answer(page, '置き換えない');
         assert.equal(await waitStatus(page, /保存|ダウンロード/), '保存はしていません。「医院設定.json」はそのままです。', c.what);
@@ -741,7 +748,7 @@ test('with a display: the real file window, the save in place after the browser 
       // says so, and the real save window takes the name it suggests.
       assert.match(await question(page), /医院設定_前回\.json/);
       // The window starts in the settings file's folder with the name filled
-      // in: Return saves it there.
+      // in: its save button, the rightmost at its bottom, saves it there.
       const previousFile = path.join(dataDir, '医院設定_前回.json');
       const windows = visibleWindows(x.xdo);
       await answer(page, '残す場所を選ぶ');
@@ -752,7 +759,8 @@ test('with a display: the real file window, the save in place after the browser 
       }
       assert.ok(win, 'the save window opened');
       await sleep(500);
-      x.xdo('key', 'Return');
+      const g = Object.fromEntries(x.xdo('getwindowgeometry', '--shell', win).split('\n').map((l) => l.split('=')));
+      x.xdo('mousemove', String(Number(g.X) + Number(g.WIDTH) - 50), String(Number(g.Y) + Number(g.HEIGHT) - 24), 'click', '1');
       assert.ok(fs.readFileSync(previousFile).equals(before), '医院設定_前回.json holds the file as it was');
       assert.equal(await waitStatus(page, /保存しました|ダウンロード/), SAVED);
       assert.equal(fs.readFileSync(file, 'utf8'), JSON.stringify(expected, null, 2), 'written in place, byte for byte');
