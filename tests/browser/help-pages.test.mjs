@@ -22,6 +22,8 @@ import { embed, PICTURE_DIR } from '../../scripts/embed-mascot.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
 const resources = path.join(root, 'resources');
+// The bundle folder the build laid out, with the screens it built.
+const bundle = process.env.SCREENS || path.join(root, 'build', 'shell');
 const fixtures = path.join(here, 'fixtures');
 const artifacts = process.env.BROWSER_ARTIFACTS || path.join(here, 'artifacts');
 const executablePath = process.env.SORUNE_CHROMIUM || '/usr/bin/chromium';
@@ -86,7 +88,7 @@ before(async () => {
   dataDir = path.join(home, 'sorune');
   fs.mkdirSync(dataDir, { recursive: true });
   // What setup leaves in the data folder: the pages side by side.
-  for (const name of [WELCOME, QA, SETTINGS_SCREEN, IMPORT_SCREEN]) fs.copyFileSync(path.join(resources, name), path.join(dataDir, name));
+  for (const name of [WELCOME, QA, SETTINGS_SCREEN, IMPORT_SCREEN]) fs.copyFileSync(path.join(bundle, name), path.join(dataDir, name));
   fs.copyFileSync(path.join(fixtures, 'settings.json'), path.join(dataDir, '医院設定.json'));
   resultPage = path.join(dataDir, 'ミオラ結果_20260704_083015.html');
   execFileSync(reportHtml, [path.join(fixtures, 'records.json'), path.join(fixtures, 'shift.json'), resultPage], {
@@ -303,6 +305,8 @@ test('Q&A: the import keys table covers every key of the shipped configurations'
   const tables = page.locator('#q-config-keys table');
   const keys = await tables.nth(0).locator('tbody td:first-child').allTextContents();
   const fields = await tables.nth(1).locator('tbody td:first-child').allTextContents();
+  // Nobody is sent to edit the watcher's state file by hand.
+  assert.equal((await page.locator('body').textContent()).includes('.watch_state.json'), false);
   const configDir = path.join(resources, '取り込み設定');
   for (const file of fs.readdirSync(configDir).filter((f) => f.endsWith('.json'))) {
     const config = JSON.parse(readSource(path.join(configDir, file)));
@@ -341,7 +345,7 @@ test('Q&A: changing the settings quotes what the settings screen says after savi
   const { page, errors } = await open(path.join(dataDir, QA));
   const answer = await page.locator('#q-settings').textContent();
   await page.close();
-  const screenSource = readSource(path.join(resources, SETTINGS_SCREEN));
+  const screenSource = readSource(path.join(bundle, SETTINGS_SCREEN));
   const quoted = [...answer.matchAll(/「(保存しました。[^」]*)」/g)].map((m) => m[1]);
   assert.equal(quoted.length, 1, answer);
   assert.ok(screenSource.includes(`'${quoted[0]}'`), `the screen says 「${quoted[0]}」 word for word`);

@@ -7,20 +7,23 @@
 // byte for byte. Screenshots go to BROWSER_ARTIFACTS.
 //
 // Environment: IMPORT_READBACK (the built command), RESOURCES (the shipped
-// pages' folder), BROWSER_ARTIFACTS, SORUNE_CHROMIUM (optional).
+// files' source folder), SCREENS (the bundle folder with the built pages), BROWSER_ARTIFACTS, SORUNE_CHROMIUM (optional).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 import { openPage } from './open_page.mjs';
+import { answer, fakeFileWindows, question } from './fake_files.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const readbackExe = process.env.IMPORT_READBACK;
 const resources = process.env.RESOURCES || path.resolve(here, '..', '..', 'resources');
+// The built screens, as the bundle folder holds them.
+const screens = process.env.SCREENS || path.resolve(here, '..', '..', 'build', 'shell');
 const artifacts = process.env.BROWSER_ARTIFACTS || path.join(here, 'artifacts');
 const executablePath = process.env.SORUNE_CHROMIUM || '/usr/bin/chromium';
 const SCREEN = '取り込み設定画面.html';
@@ -40,7 +43,7 @@ before(async () => {
   screen = path.join(dataDir, SCREEN);
   // The screen with the pages it links to, as setup lays them out.
   for (const name of [SCREEN, 'ようこそ.html', 'ソルネちゃんのQ&A.html', 'sorune設定画面.html']) {
-    fs.copyFileSync(path.join(resources, name), path.join(dataDir, name));
+    fs.copyFileSync(path.join(screens, name), path.join(dataDir, name));
   }
   fs.mkdirSync(artifacts, { recursive: true });
   context = await chromium.launchPersistentContext(path.join(work, 'profile'), {
@@ -238,46 +241,131 @@ test('a cp932 export with a title line: guesses, what the clinic adds, and the s
   await page.close();
 });
 
-test('saving in place through the file picker; names beginning with "_" are refused', async () => {
-  const { page, errors } = await openPage(context, screen, 1280);
-  // The browser's save dialog, answered with the name the test chooses.
-  await page.evaluate(() => {
-    window.written = [];
-    window.pickerCalls = 0;
-    window.showSaveFilePicker = async (options) => {
-      window.pickerCalls++;
-      window.suggested = options.suggestedName;
-      const name = window.answerName;
-      return {
-        name,
-        createWritable: async () => ({
-          write: async (blob) => { window.written.push({ name, text: await blob.text() }); },
-          close: async () => {},
-        }),
-      };
-    };
-  });
+// The screen with the browser's file windows answered by the test, with
+// real files behind them (fake_files.mjs).
+async function withWindows(width = 1280) {
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  const windows = await fakeFileWindows(page);
+  await page.setViewportSize({ width, height: 900 });
+  await page.goto(pathToFileURL(screen).href);
+  return { page, errors, windows };
+}
+const saveNote = (page, re) => page.waitForFunction((src) => new RegExp(src).test(document.getElementById('save-note').textContent), re.source);
+
+test('saving through the save window; names beginning with "_" are refused', async () => {
+  const { page, errors, windows } = await withWindows();
+  const dir = path.dirname(scratch('x', ''));
   await openSample(page, SAMPLE);
 
   await page.locator('#name').fill('_テスト');
   await page.click('#save');
   assert.match(await page.locator('#save-note').textContent(), /「_」で始まる/);
   assert.match(await page.locator('#name-err').textContent(), /「_」で始まる/);
-  assert.equal(await page.evaluate(() => window.pickerCalls), 0, 'no dialog for a sample name');
+  assert.equal(windows.windows.length, 0, 'no window for a sample name');
 
   await page.locator('#name').fill('ハナミズキ予約');
-  await page.evaluate(() => { window.answerName = '_コピー.json'; });
+  windows.answers.save.push(path.join(dir, '_コピー.json'));
   await page.click('#save');
-  await page.waitForFunction(() => /_コピー/.test(document.getElementById('save-note').textContent));
-  assert.equal(await page.evaluate(() => window.written.length), 0, 'a name changed to "_…" in the dialog is not written');
+  await saveNote(page, /_コピー/);
+  assert.equal(fs.existsSync(path.join(dir, '_コピー.json')), false, 'a name changed to "_…" in the window is not written');
 
-  await page.evaluate(() => { window.answerName = 'ハナミズキ予約.json'; });
+  windows.answers.save.push(path.join(dir, 'ハナミズキ予約.json'));
   await page.click('#save');
-  await page.waitForFunction(() => window.written.length === 1);
-  const [written] = await page.evaluate(() => window.written);
-  assert.equal(await page.evaluate(() => window.suggested), 'ハナミズキ予約.json');
-  assert.equal(written.text, await page.locator('#json').textContent());
-  assert.match(await page.locator('#save-note').textContent(), /に保存しました/);
+  await saveNote(page, /に保存しました/);
+  assert.equal(windows.windows.at(-1).suggestedName, 'ハナミズキ予約.json');
+  assert.equal(fs.readFileSync(path.join(dir, 'ハナミズキ予約.json'), 'utf8'), await page.locator('#json').textContent());
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('saving over a configuration the screen did not load asks first; "no" leaves it, "yes" keeps it as _前回_…', async () => {
+  const dir = path.dirname(scratch('x', ''));
+  const theirs = path.join(dir, 'ハナミズキ予約.json');
+  const original = JSON.stringify({ name: 'ハナミズキ予約', columns: { 予約日: '日付', 開始: '開始' } }, null, 2);
+  fs.writeFileSync(theirs, original);
+  const { page, errors, windows } = await withWindows();
+  await openSample(page, SAMPLE);
+  await page.locator('#name').fill('ハナミズキ予約');
+  for (const yes of [false, true]) {
+    windows.answers.save.push(theirs);
+    await page.click('#save');
+    assert.match(await question(page), /^保存すると「ハナミズキ予約\.json」の中身（名前 ハナミズキ予約、列 日付・開始）が、この画面で作った設定で置き換わります。置き換えますか？置き換える前の中身は「_前回_ハナミズキ予約\.json」に残します。$/);
+    if (!yes) {
+      await answer(page, '置き換えない');
+      await saveNote(page, /保存はしていません/);
+      assert.equal(fs.readFileSync(theirs, 'utf8'), original, 'byte for byte');
+      continue;
+    }
+    await answer(page, '置き換える');
+    assert.match(await question(page), /「_前回_ハナミズキ予約\.json」として残します/);
+    windows.answers.save.push(path.join(dir, '_前回_ハナミズキ予約.json'));
+    await answer(page, '残す場所を選ぶ');
+    await saveNote(page, /に保存しました/);
+    assert.deepEqual(windows.windows.at(-1), { kind: 'save', suggestedName: '_前回_ハナミズキ予約.json', startIn: 'ハナミズキ予約.json' });
+    assert.equal(fs.readFileSync(path.join(dir, '_前回_ハナミズキ予約.json'), 'utf8'), original);
+    assert.equal(fs.readFileSync(theirs, 'utf8'), await page.locator('#json').textContent());
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the clinic\'s chairs from its settings file: offered in the chair map, and a chair it does not have is marked', async () => {
+  const settings = scratch('医院設定.json', JSON.stringify({ clinic_name: 'ハナミズキ歯科',
+    chair_groups: [{ role: 'Dr', chairs: ['ユニット1'] }, { role: 'DH', chairs: ['ユニット2'] }], counseling_rooms: ['相談室'] }));
+  for (const width of [375, 1280]) {
+    const { page, errors } = await openPage(context, screen, width);
+    // Before any settings file: the built-in chairs, and said so.
+    assert.match(await page.locator('#clinic-from').textContent(), /初期値のチェア（DH1、DH2、DH3、DH4、DH5、DH6、DH7、Dr1、Dr2、カウンセリング1、カウンセリング2）/);
+    await page.setInputFiles('#clinic-file', settings);
+    await page.waitForFunction(() => /チェア名を読みました/.test(document.getElementById('status').textContent));
+    assert.deepEqual(await page.$$eval('#chair-names option', (os) => os.map((o) => o.value)), ['ユニット1', 'ユニット2', '相談室']);
+    await openSample(page, SAMPLE);
+    const rows = await page.$$eval('#chair-map .map-row', (rs) => rs.map((r) => [r.dataset.from, r.classList.contains('special'), r.querySelector('.means').textContent]));
+    // The export also writes one chair in full-width digits: another name.
+    const unknown = ['ユニット3', 'ユニット１'];
+    assert.deepEqual(rows.map((r) => r[0]).sort(), ['ユニット1', 'ユニット2', '相談室', ...unknown].sort());
+    for (const [from, special, means] of rows) {
+      assert.equal(special, unknown.includes(from), from);
+      assert.equal(means, special ? `医院設定にないチェア「${from}」: 特殊枠として数えます`
+        : from === '相談室' ? 'カウンセリングの部屋「相談室」' : `治療のチェア「${from}」`, from);
+    }
+    assert.match(await page.locator('#chair-note').textContent(), /^医院設定にないチェア名が 2 つあります（赤い印）: ユニット3、ユニット１。/);
+    await page.locator('#chair-map [data-from="ユニット3"]').scrollIntoViewIfNeeded();
+    await page.screenshot({ path: path.join(artifacts, `import-config-chairs-${width}.png`) });
+    // Mapped onto a chair of the clinic: no longer marked.
+    await page.locator('#chair-map [data-from="ユニット3"] input').fill('ユニット2');
+    await page.locator('#chair-map [data-from="ユニット１"] input').fill('ユニット1');
+    assert.equal(await page.locator('#chair-map .map-row.special').count(), 0);
+    assert.equal(await page.locator('#chair-note').isVisible(), false);
+    const fit = await page.evaluate(() => ({ body: document.body.scrollWidth, inner: window.innerWidth }));
+    assert.ok(fit.body <= fit.inner, JSON.stringify(fit));
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+});
+
+test('a configuration sorune refuses, the screen refuses in the same words', async () => {
+  const cases = [
+    ['not UTF-8', Buffer.from([...Buffer.from('{"name": "'), 0x82, 0xb3, ...Buffer.from('"}')])],
+    ['a number too large (no "Infinity.0")', Buffer.from('{"name": "x", "columns": {"開始": 1e999999}}')],
+    ['a lone surrogate', Buffer.from('{"name": "\\udc00"}')],
+    ['CR-only line ends', Buffer.from('{\r"name": "x",\r"columns": {"開始" "時刻"}\r}')],
+  ];
+  const { page, errors } = await openPage(context, screen, 1280);
+  for (const [what, bytes] of cases) {
+    const config = scratch('設定.json', bytes);
+    const refused = readback(SAMPLE, config).refusal;
+    assert.ok(refused, `${what}: sorune refuses it`);
+    const theirs = refused.match(/^(取り込み設定「設定\.json」を読み取れません: .*?。)この設定では/)?.[1];
+    assert.ok(theirs, refused);
+    await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+    await page.setInputFiles('#config-file', config);
+    await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+    assert.equal(await page.locator('#status').textContent(), `${theirs}画面の内容は変わっていません。`, what);
+  }
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -5,7 +5,8 @@
 // runs, so the test itself needs no network.
 //
 // Environment: REPORT_HTML, SORUNE_EXE, SETTINGS_READBACK (built commands),
-// RESOURCES (the shipped pages' folder), BROWSER_ARTIFACTS
+// RESOURCES (the shipped files' source folder), SCREENS (the bundle folder
+// the build laid out, with the screens it built), BROWSER_ARTIFACTS
 // (screenshots), SORUNE_CHROMIUM (optional).
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';

@@ -24,10 +24,11 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 import { openPage } from './open_page.mjs';
+import { answer, fakeFileWindows, question } from './fake_files.mjs';
 
 const sorune = process.env.SORUNE_EXE;
 const readbackExe = process.env.SETTINGS_READBACK;
-const screen = path.join(process.env.RESOURCES || '', 'sorune設定画面.html');
+const screen = path.join(process.env.SCREENS || '', 'sorune設定画面.html');
 const artifacts = process.env.BROWSER_ARTIFACTS || path.join(process.cwd(), 'artifacts');
 const executablePath = process.env.SORUNE_CHROMIUM || '/usr/bin/chromium';
 const BROWSER_ARGS = ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
@@ -59,7 +60,7 @@ function launch(profile, extraArgs = []) {
 }
 
 before(async () => {
-  assert.ok(sorune && readbackExe && process.env.RESOURCES, 'SORUNE_EXE, SETTINGS_READBACK and RESOURCES must be set');
+  assert.ok(sorune && readbackExe && process.env.SCREENS, 'SORUNE_EXE, SETTINGS_READBACK and SCREENS must be set');
   work = fs.mkdtempSync(path.join(os.tmpdir(), 'sorune-settings-'));
   dataDir = setup(path.join(work, 'home'));
   setupText = fs.readFileSync(path.join(dataDir, '医院設定.json'), 'utf8');
@@ -93,7 +94,7 @@ function scratch(name, text) {
 
 async function loadFile(page, file) {
   await page.setInputFiles('#file', file);
-  await page.waitForFunction(() => /を開きました|読めません|なっていません/.test(document.getElementById('status').textContent));
+  await page.waitForFunction(() => /を開きました|読めません|読み取れません|始まっていません/.test(document.getElementById('status').textContent));
 }
 
 // Drops a file from disk on the page through the browser's own drag and
@@ -318,8 +319,8 @@ test('keys the screen does not know are kept, in their order, with their values 
 test('a file that is not settings leaves the screen as it was and says why', async () => {
   const { page, errors } = await open();
   for (const [name, text, why] of [
-    ['broken.json', '{"slot_min": 15,,}', /JSONとして読めませんでした（1行目/],
-    ['list.json', '[1, 2]', /なっていません/],
+    ['broken.json', '{"slot_min": 15,,}', /^broken\.json を読み取れません: 1 行目 17 文字目に書き間違いがあります（.*）。画面の内容は変わっていません。$/],
+    ['list.json', '[1, 2]', /^list\.json の中身が「\{」で始まっていません/],
   ]) {
     await loadFile(page, scratch(name, text));
     assert.match(await page.locator('#status').textContent(), why);
@@ -436,6 +437,218 @@ test('a dropped 医院設定.json opens for saving in place; a refused write fal
   }
 });
 
+// ---- never losing the clinic's file --------------------------------------------
+// The browser's file windows answered by the test with real files (see
+// fake_files.mjs); everything else is the page's own doing.
+
+const clinicFile = (clinic, chairs) => JSON.stringify({ ...JSON.parse(setupText), clinic_name: clinic,
+  chair_groups: [{ role: 'DH', chairs }] }, null, 2);
+
+function folderWith(name, files) {
+  const dir = path.join(work, name);
+  fs.mkdirSync(dir, { recursive: true });
+  for (const [file, text] of Object.entries(files)) fs.writeFileSync(path.join(dir, file), text);
+  return dir;
+}
+
+async function withWindows(width = 1280, hash = '') {
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  const windows = await fakeFileWindows(page);
+  await page.setViewportSize({ width, height: 900 });
+  await page.goto(pathToFileURL(screen).href + hash);
+  return { page, errors, windows };
+}
+
+test('a screen that did not load the file asks before saving over it, and "no" leaves it byte for byte', async () => {
+  const cases = [
+    { what: 'a fresh screen', from: null, says: /^いま画面に出ているのは初期値です。保存すると「医院設定\.json」の中身（医院名 さくら歯科、チェア ユニット1・ユニット2）が初期値で置き換わります。置き換えますか？/ },
+    { what: 'a file that failed to open', from: 'broken', says: /^いま画面に出ているのは初期値です。保存すると「医院設定\.json」の中身（医院名 さくら歯科/ },
+    { what: 'another file read through the plain file choice', from: 'other', says: /^いま画面に出ているのは「other\.json」から読んだ設定です。保存すると「医院設定\.json」の中身（医院名 さくら歯科/ },
+  ];
+  for (const [n, c] of cases.entries()) {
+    const original = clinicFile('さくら歯科', ['ユニット1', 'ユニット2']);
+    const dir = folderWith(`ask-${n}`, { '医院設定.json': original, 'broken.json': '{"slot_min": 15,,}', 'other.json': clinicFile('よそ', ['X']) });
+    const target = path.join(dir, '医院設定.json');
+    const { page, errors, windows } = await withWindows();
+    if (c.from === 'broken') {
+      windows.answers.open.push(path.join(dir, 'broken.json'));
+      await page.click('#open');
+      await waitStatus(page, /読み取れません/);
+    } else if (c.from === 'other') {
+      await loadFile(page, path.join(dir, 'other.json'));
+    }
+    for (const yes of [false, true]) {
+      windows.answers.save.push(target);
+      await page.click('#save');
+      assert.match(await question(page), c.says, c.what);
+      if (n === 0 && !yes) {
+        for (const width of [375, 1280]) {
+          await page.setViewportSize({ width, height: 900 });
+          await fits(page);
+          await page.screenshot({ path: path.join(artifacts, `settings-ask-${width}.png`) });
+        }
+      }
+      if (!yes) {
+        await answer(page, '置き換えない');
+        assert.equal(await waitStatus(page, /保存|ダウンロード/), '保存はしていません。「医院設定.json」はそのままです。', c.what);
+        assert.equal(fs.readFileSync(target, 'utf8'), original, `${c.what}: byte for byte`);
+        assert.equal(fs.existsSync(path.join(dir, '医院設定_前回.json')), false, c.what);
+        continue;
+      }
+      // "Yes": the file as it was goes into 医院設定_前回.json first, in a
+      // window that starts beside the file.
+      await answer(page, '置き換える');
+      assert.match(await question(page), /「医院設定_前回\.json」として残します/, c.what);
+      windows.answers.save.push(path.join(dir, '医院設定_前回.json'));
+      await answer(page, '残す場所を選ぶ');
+      assert.equal(await waitStatus(page, /保存しました|保存して/), SAVED, c.what);
+      assert.deepEqual(windows.windows.at(-1), { kind: 'save', suggestedName: '医院設定_前回.json', startIn: '医院設定.json' }, c.what);
+      assert.equal(fs.readFileSync(path.join(dir, '医院設定_前回.json'), 'utf8'), original, c.what);
+      assert.notEqual(fs.readFileSync(target, 'utf8'), original, c.what);
+    }
+    assert.deepEqual(errors, [], c.what);
+    await page.close();
+  }
+});
+
+test('every in-place save keeps the file before it as 医院設定_前回.json, and 「前回の設定に戻す」 puts it back', async () => {
+  const first = clinicFile('さくら歯科', ['ユニット1']);
+  const dir = folderWith('previous', { '医院設定.json': first });
+  const target = path.join(dir, '医院設定.json');
+  const previousFile = path.join(dir, '医院設定_前回.json');
+  const { page, errors, windows } = await withWindows();
+  windows.answers.open.push(target);
+  await page.click('#open');
+  await waitStatus(page, /を開きました/);
+  await field(page, 'slot_min').locator('input').fill('20');
+  await page.click('#save');
+  // Loaded from this very file: no question what is replaced, only where the
+  // copy goes, once.
+  assert.match(await question(page), /として残します/);
+  windows.answers.save.push(previousFile);
+  await answer(page, '残す場所を選ぶ');
+  assert.equal(await waitStatus(page, /保存しました|保存して/), SAVED);
+  assert.equal(fs.readFileSync(previousFile, 'utf8'), first);
+  const second = fs.readFileSync(target, 'utf8');
+  assert.match(second, /"slot_min": 20,/);
+  await field(page, 'slot_min').locator('input').fill('30');
+  await page.click('#save');
+  await page.waitForFunction(() => !document.getElementById('save').disabled);
+  assert.equal(await page.locator('dialog.ask').count(), 0, 'asked nothing the second time');
+  assert.equal(fs.readFileSync(previousFile, 'utf8'), second);
+  const third = fs.readFileSync(target);
+
+  // Back to the copy: asked first, then the copy's bytes in place, and what
+  // was replaced kept in turn, so that it can be undone.
+  await page.click('#restore-open');
+  await page.click('#restore-previous');
+  assert.match(await question(page), /^「医院設定\.json」を「医院設定_前回\.json」の中身（医院名 さくら歯科、チェア ユニット1）で置き換えますか？/);
+  await answer(page, '置き換える');
+  assert.equal(await waitStatus(page, /戻しました|戻して/), '「医院設定_前回.json」の設定に戻しました。次にチェックするファイルから、この設定で確認します。');
+  assert.equal(fs.readFileSync(target, 'utf8'), second, 'the copy, byte for byte');
+  assert.ok(fs.readFileSync(previousFile).equals(third));
+  assert.equal(await field(page, 'slot_min').locator('input').inputValue(), '20');
+  for (const width of [375, 1280]) {
+    await page.setViewportSize({ width, height: 900 });
+    await page.locator('#restore').scrollIntoViewIfNeeded();
+    await fits(page);
+    await page.screenshot({ path: path.join(artifacts, `settings-restore-${width}.png`) });
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('#restore opens the way back, from the watcher\'s 医院設定_バックアップ.json too; "no" changes nothing', async () => {
+  const broken = '{"slot_min": "abc",}';
+  const good = clinicFile('さくら歯科', ['ユニット1', 'ユニット2']);
+  const dir = folderWith('restore-hash', { '医院設定.json': broken, '医院設定_バックアップ.json': good });
+  const target = path.join(dir, '医院設定.json');
+  for (const width of [375, 1280]) {
+    const { page, errors, windows } = await withWindows(width, '#restore');
+    await page.locator('#restore').waitFor();
+    assert.match(await page.locator('#restore-target').textContent(), /まだ選んでいません/);
+    for (const yes of [false, true]) {
+      windows.answers.open.push(path.join(dir, '医院設定_バックアップ.json'));
+      await page.click('#restore-backup');
+      if (!yes) {
+        // The file to put it into, chosen once.
+        assert.match(await question(page), /戻す先の「医院設定\.json」を選んでください/);
+        windows.answers.open.push(target);
+        await answer(page, '選ぶ');
+      }
+      const asked = await question(page);
+      assert.match(asked, /^「医院設定\.json」を「医院設定_バックアップ\.json」の中身（医院名 さくら歯科、チェア ユニット1・ユニット2）で置き換えますか？/);
+      assert.match(asked, /いまの中身（soruneが読めない書き方の中身、\d+ バイト）は「医院設定_前回\.json」に残します/);
+      if (width === 375 && !yes) {
+        await fits(page);
+        await page.screenshot({ path: path.join(artifacts, `settings-restore-ask-${width}.png`) });
+      }
+      if (!yes) {
+        await answer(page, '置き換えない');
+        assert.equal(await waitStatus(page, /戻して|戻しました/), '戻していません。「医院設定.json」はそのままです。');
+        assert.equal(fs.readFileSync(target, 'utf8'), broken);
+        continue;
+      }
+      await answer(page, '置き換える');
+      windows.answers.save.push(path.join(dir, '医院設定_前回.json'));
+      await answer(page, '残す場所を選ぶ');
+      await waitStatus(page, /戻しました/);
+      assert.equal(fs.readFileSync(target, 'utf8'), good);
+      assert.equal(fs.readFileSync(path.join(dir, '医院設定_前回.json'), 'utf8'), broken);
+      assert.equal(await field(page, 'clinic_name').locator('input').inputValue(), 'さくら歯科');
+    }
+    fs.writeFileSync(target, broken);
+    fs.rmSync(path.join(dir, '医院設定_前回.json'));
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+});
+
+// Files sorune's reader refuses, refused by the screen in its words: the
+// position counts lines at LF only (a CR alone ends none) and characters as
+// code points.
+const REFUSED = [
+  { what: 'not UTF-8 (Shift_JIS inside a text)', bytes: Buffer.from([...Buffer.from('{\n  "clinic_name": "'), 0x82, 0xb3, 0x82, 0xad, ...Buffer.from('"\n}')]) },
+  { what: 'a byte that ends no character', bytes: Buffer.from([...Buffer.from('{"clinic_name": "さく'), 0xe3, 0x41, ...Buffer.from('"}')]) },
+  { what: 'a byte outside any text', bytes: Buffer.from([...Buffer.from('{"slot_min": '), 0xff, ...Buffer.from('}')]) },
+  { what: 'a number too large', bytes: Buffer.from('{"slot_min": 1e999999}') },
+  { what: 'a lone high surrogate', bytes: Buffer.from('{"clinic_name": "\\ud800"}') },
+  { what: 'a lone low surrogate', bytes: Buffer.from('{"clinic_name": "\\udc00"}') },
+  { what: 'a high surrogate before no low one', bytes: Buffer.from('{"clinic_name": "\\ud800\\u0041"}') },
+  { what: 'CR-only line ends', bytes: Buffer.from('{\r  "slot_min": 15,\r  ,\r}') },
+  { what: 'CR LF line ends and a wide character', bytes: Buffer.from('{\r\n  "clinic_name": "𠮷野",\r\n  "slot_min" 15\r\n}') },
+  { what: 'a stray word after the end', bytes: Buffer.from('{"slot_min": 15} x') },
+  { what: 'a text left open', bytes: Buffer.from('{"clinic_name": "さくら') },
+  { what: 'empty', bytes: Buffer.from(' \n') },
+];
+
+// sorune's words for a file, without the advice and the library's own words.
+function soruneWords(text) {
+  const m = text.match(/(医院設定\.json を読み取れません: .*?。)「sorune」フォルダ/);
+  assert.ok(m, text);
+  return m[1];
+}
+
+test('what sorune refuses the screen refuses, in the same words', async () => {
+  const { page, errors, windows } = await withWindows();
+  for (const c of REFUSED) {
+    const file = path.join(folderWith('refused', {}), '医院設定.json');
+    fs.writeFileSync(file, c.bytes);
+    const theirs = soruneWords(execFileSync(readbackExe, [file], { encoding: 'utf8' }));
+    windows.answers.open.push(file);
+    await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+    await page.click('#open');
+    const ours = await waitStatus(page, /./);
+    assert.equal(ours, `${theirs}画面の内容は変わっていません。`, c.what);
+    assert.equal(await field(page, 'slot_min').locator('input').inputValue(), '15', `${c.what}: the form stays`);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 // ---- a shown Chromium on a virtual X display --------------------------------
 
 const onPath = (tool) => (process.env.PATH || '').split(path.delimiter).some((d) => fs.existsSync(path.join(d, tool)));
@@ -528,8 +741,27 @@ test('with a display: the real file window, the save in place after the browser 
       }
       assert.equal(opened, '「医院設定.json」を開きました。「保存する」で、このファイルに上書きします。');
       const expected = await changeOneInEachGroup(page);
+      const before = fs.readFileSync(file);
       await page.click('#save');
       await allow(x.xdo);
+      // The first in-place save keeps the file as it was beside it: the page
+      // says so, and the real save window takes the name it suggests.
+      assert.match(await question(page), /医院設定_前回\.json/);
+      // The window starts in the settings file's folder with the name filled
+      // in: its save button, the rightmost at its bottom, saves it there.
+      const previousFile = path.join(dataDir, '医院設定_前回.json');
+      const windows = visibleWindows(x.xdo);
+      await answer(page, '残す場所を選ぶ');
+      let win;
+      for (let i = 0; i < 100 && !win; i++) {
+        await sleep(100);
+        win = visibleWindows(x.xdo).find((w) => !windows.includes(w));
+      }
+      assert.ok(win, 'the save window opened');
+      await sleep(500);
+      const g = Object.fromEntries(x.xdo('getwindowgeometry', '--shell', win).split('\n').map((l) => l.split('=')));
+      x.xdo('mousemove', String(Number(g.X) + Number(g.WIDTH) - 50), String(Number(g.Y) + Number(g.HEIGHT) - 24), 'click', '1');
+      assert.ok(fs.readFileSync(previousFile).equals(before), '医院設定_前回.json holds the file as it was');
       assert.equal(await waitStatus(page, /保存しました|ダウンロード/), SAVED);
       assert.equal(fs.readFileSync(file, 'utf8'), JSON.stringify(expected, null, 2), 'written in place, byte for byte');
       assertChangesReadBack(readback(file));
