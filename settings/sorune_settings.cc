@@ -35,31 +35,9 @@ long long whole_number(const Json& v, const std::string& what) {
 }  // namespace settings
 
 const Json& DEFAULTS() {
-  static const Json defaults = [] {
-    Json d = Json::object();
-    d["clinic_name"] = "ほるたか歯科医院";
-    d["open_hours"] = Json::array({Json::array({"09:00", "17:30"})});
-    d["lunch_window"] = Json::array({"11:30", "14:30"});
-    d["slot_min"] = 15;
-    d["max_treatment"] = 9;
-    d["max_counseling"] = 2;
-    d["counseling_rooms"] = Json::array({"カウンセリング1", "カウンセリング2"});
-    d["chair_groups"] = Json::array({
-        Json{{"role", "DH"}, {"chairs", Json::array({"DH1", "DH2", "DH3", "DH4", "DH5", "DH6", "DH7"})}},
-        Json{{"role", "Dr"}, {"chairs", Json::array({"Dr1", "Dr2"})}},
-    });
-    d["staff_alias"] = Json{{"院長", Json::array({"穂鷹", "院長"})}, {"TC", Json::array({"ＴＣ", "TC"})}};
-    d["shoshin_link"] = Json{{"enabled", true}, {"outer_role", "DH"}, {"inner_role", "Dr"}, {"keyword", "初診"}};
-    d["required_staff"] = Json::array();
-    d["staff_double_booking"] = Json{{"enabled", true}, {"level", "エラー"}, {"ignore_staff", Json::array()}};
-    d["closed_day_booking"] = Json{{"enabled", true}, {"level", "エラー"}};
-    d["chair_buffer"] = Json{{"enabled", false}, {"minutes", 5}, {"level", "警告"}};
-    d["treatment_minutes"] = Json{{"enabled", false}, {"level", "警告"}, {"tolerance", 0}, {"rules", Json::array()}};
-    d["treatment_constraints"] = Json{{"enabled", false}, {"level", "エラー"}, {"rules", Json::array()}};
-    d["isolated_gap"] = Json{{"enabled", false}, {"max_minutes", 30}};
-    d["chair_balance"] = Json{{"enabled", false}, {"max_diff_minutes", 120}};
-    return d;
-  }();
+  // The defaults are written once, in settings/defaults.json, which the build
+  // puts into the program here and into the settings screen.
+  static const Json defaults = Json::parse(settings::internal::kDefaultsJson);
   return defaults;
 }
 

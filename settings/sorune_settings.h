@@ -97,6 +97,10 @@ namespace internal {
 // The merged map that load() builds its Settings from.
 Json load_merged(const std::string& path = "");
 
+// The text of settings/defaults.json, which the build writes into the
+// program: the one copy of the defaults.
+extern const char kDefaultsJson[];
+
 }  // namespace internal
 
 }  // namespace settings

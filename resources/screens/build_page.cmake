@@ -25,6 +25,9 @@ if(NOT at EQUAL -1)
   if(defaults STREQUAL "")
     message(FATAL_ERROR "${DEFAULTS} is empty")
   endif()
+  # A "<" inside a text is written as its escape: the same JSON, and the
+  # page's script element closed only where the page closes it.
+  string(REPLACE "<" "\\u003c" defaults "${defaults}")
   string(REPLACE "@SORUNE_DEFAULTS@" "${defaults}" page "${page}")
 endif()
 string(FIND "${page}" "@include:" left)

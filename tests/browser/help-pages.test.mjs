@@ -264,10 +264,13 @@ test('Q&A: one answer per finding category, anchored by its name', async () => {
 // Keys of the built-in settings, top level and inside option objects, read
 // from the defaults the settings loader starts from.
 function settingsKeys() {
-  const source = readSource(path.join(root, 'settings', 'sorune_settings.cc'));
-  const block = source.slice(source.indexOf('const Json& DEFAULTS()'), source.indexOf('return defaults;'));
-  const top = [...block.matchAll(/d\["(\w+)"\]/g)].map((m) => m[1]);
-  const inner = new Set([...block.matchAll(/\{"(\w+)",/g)].map((m) => m[1]));
+  const defaults = JSON.parse(readSource(path.join(root, 'settings', 'defaults.json')));
+  const top = Object.keys(defaults);
+  const inner = new Set();
+  for (const value of Object.values(defaults)) {
+    if (value && typeof value === 'object' && !Array.isArray(value)) for (const k of Object.keys(value)) inner.add(k);
+  }
+  for (const group of defaults.chair_groups) for (const k of Object.keys(group)) inner.add(k);
   // Rule and list entries, which the defaults leave empty.
   for (const k of ['keyword', 'minutes', 'allowed_chairs', 'allowed_staff', 'allowed_roles', 'name', 'weekday', 'role']) inner.add(k);
   return { top, inner };
