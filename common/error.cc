@@ -39,80 +39,83 @@ std::string type_name(const std::exception& e) {
   return raw;
 }
 
-std::string last_line(const std::exception& e) {
-  if (auto* own = dynamic_cast<const Error*>(&e)) return std::string(own->kind()) + ": " + own->what();
+// The last line of the innermost failure, and what the staff may read of it.
+void last_line(const std::exception& e, FailureParts& parts) {
+  if (auto* own = dynamic_cast<const Error*>(&e)) {
+    parts.message = own->what();
+    parts.last = std::string(own->kind()) + ": " + own->what() + own->library_words();
+    return;
+  }
   // A library's words for running out of memory tell a clinic nothing: say
   // what happened and what to do, and keep its name for whoever reads on.
   if (dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e)) {
-    return "MemoryError: " + std::string(OUT_OF_MEMORY_MESSAGE) + "（" + type_name(e) + "）";
+    parts.message = std::string(OUT_OF_MEMORY_MESSAGE);
+    parts.last = "MemoryError: " + parts.message + "（" + type_name(e) + "）";
+    return;
   }
-  return type_name(e) + ": " + safe_text::clean(e.what(), safe_text::MESSAGE_LIMIT);
+  parts.last = type_name(e) + ": " + safe_text::clean(e.what(), safe_text::MESSAGE_LIMIT);
 }
 
 constexpr const char* kUnknown = "UnknownError: 不明な失敗";
 
 // Walks the chain from the outermost context to the innermost failure.
-void collect(const std::exception& e, std::vector<std::string>& context, std::string& last) {
+void collect(const std::exception& e, FailureParts& parts) {
   if (auto* c = dynamic_cast<const ContextError*>(&e)) {
-    context.push_back(c->what());
+    parts.context.push_back(c->what());
     try {
       c->rethrow_nested();
     } catch (const std::exception& inner) {
-      collect(inner, context, last);
+      collect(inner, parts);
       return;
     } catch (...) {
-      last = kUnknown;
+      parts.last = kUnknown;
       return;
     }
-    last = "Error: 不明な失敗";
+    parts.last = "Error: 不明な失敗";
     return;
   }
-  last = last_line(e);
+  last_line(e, parts);
 }
 
-// The exception in flight taken apart: its context lines and its last line.
-void collect_current(std::vector<std::string>& context, std::string& last) {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    collect(e, context, last);
-  } catch (...) {
-    last = kUnknown;
-  }
-}
+}  // namespace
 
-std::string trace_of(const std::vector<std::string>& context, const std::string& last) {
+Error::Error(const std::string& message, const std::string& library_words)
+    : std::runtime_error(safe_text::clean(message, safe_text::MESSAGE_LIMIT)),
+      library_words_(safe_text::clean(library_words, safe_text::MESSAGE_LIMIT)) {}
+
+void rethrow_with_context(const std::string& context) { std::throw_with_nested(ContextError(context)); }
+
+std::string FailureParts::trace() const {
   std::string out = std::string(FAILURE_TRACE_HEADING) + "\n";
   for (const auto& c : context) out += "  " + c + "\n";
   out += last + "\n";
   return out;
 }
 
-}  // namespace
-
-Error::Error(const std::string& message)
-    : std::runtime_error(safe_text::clean(message, safe_text::MESSAGE_LIMIT)) {}
-
-void rethrow_with_context(const std::string& context) { std::throw_with_nested(ContextError(context)); }
+FailureParts failure_parts_current() {
+  FailureParts parts;
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    collect(e, parts);
+  } catch (...) {
+    parts.last = kUnknown;
+  }
+  return parts;
+}
 
 std::string failure_trace(const std::exception& e) {
-  std::vector<std::string> context;
-  std::string last;
-  collect(e, context, last);
-  return trace_of(context, last);
+  FailureParts parts;
+  collect(e, parts);
+  return parts.trace();
 }
 
-std::string failure_trace_current() {
-  std::vector<std::string> context;
-  std::string last;
-  collect_current(context, last);
-  return trace_of(context, last);
-}
+std::string failure_trace_current() { return failure_parts_current().trace(); }
 
 std::string failure_line_current() {
-  std::vector<std::string> context;
-  std::string last;
-  collect_current(context, last);
+  const FailureParts parts = failure_parts_current();
+  std::vector<std::string> context = parts.context;
+  const std::string& last = parts.last;
   context.push_back(last);
   // A message may hold line breaks of its own; every line becomes a piece.
   std::string out, piece;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sorune {
 
@@ -14,10 +15,19 @@ namespace sorune {
 // people on the way in (safe_text::clean, cut at MESSAGE_LIMIT code points):
 // a file name or a library's words pieced into it can never make it invalid
 // UTF-8, break the log's lines or run on for pages.
+//
+// `library_words` is an outside library's own description of the failure
+// (its English words, in the brackets it is shown in): it ends the trace's
+// last line, for whoever looks into the file, but is not part of `what()`,
+// which is what the staff read.
 class Error : public std::runtime_error {
  public:
-  explicit Error(const std::string& message);
+  explicit Error(const std::string& message, const std::string& library_words = "");
   virtual const char* kind() const noexcept { return "Error"; }
+  const std::string& library_words() const noexcept { return library_words_; }
+
+ private:
+  std::string library_words_;
 };
 
 // A value of the wrong form: a clock time that is not one, a setting of the
@@ -57,6 +67,24 @@ inline constexpr std::string_view OUT_OF_MEMORY_MESSAGE =
 
 // The first line of every failure trace.
 inline constexpr std::string_view FAILURE_TRACE_HEADING = "エラーの詳細（外側の処理から順に）:";
+
+// A failure trace taken apart, for a failure that travels on as a value.
+struct FailureParts {
+  // The context lines gathered on the way up, outermost first.
+  std::vector<std::string> context;
+  // "{kind}: {message}", the library's words of an own failure included.
+  std::string last;
+  // What the staff may read of it: the message of one of sorune's own
+  // failures (without library words), OUT_OF_MEMORY_MESSAGE for memory
+  // running out; "" for a failure from outside, whose words are a library's.
+  std::string message;
+
+  // The trace text, as failure_trace gives it.
+  std::string trace() const;
+};
+
+// The exception in flight taken apart (call inside a catch block).
+FailureParts failure_parts_current();
 
 // The failure trace of an exception: a heading line, the context lines
 // gathered on its way up (outermost first, indented), then

@@ -79,14 +79,15 @@ Json parse(std::string_view text, std::string_view what, std::string_view advice
     if (text::trim(text).empty()) throw ValueError(head + "中身が空です。" + std::string(advice));
     const std::string words = library_words(e.what());
     throw ValueError(head + position(text, e.byte) + "に書き間違いがあります（" + mistake(words) + "）。" +
-                     std::string(advice) + "（JSONライブラリの説明: " + words + "）");
+                         std::string(advice),
+                     "（JSONライブラリの説明: " + words + "）");
   } catch (const nlohmann::json::out_of_range& e) {
     // The only one the parser raises: a number beyond what a double holds.
-    throw ValueError(head + "大きすぎる数があります。" + std::string(advice) + "（JSONライブラリの説明: " +
-                     library_words(e.what()) + "）");
+    throw ValueError(head + "大きすぎる数があります。" + std::string(advice),
+                     "（JSONライブラリの説明: " + library_words(e.what()) + "）");
   } catch (const nlohmann::json::exception& e) {
-    throw ValueError(head + "JSON として読めません。" + std::string(advice) + "（JSONライブラリの説明: " +
-                     library_words(e.what()) + "）");
+    throw ValueError(head + "JSON として読めません。" + std::string(advice),
+                     "（JSONライブラリの説明: " + library_words(e.what()) + "）");
   }
 }
 

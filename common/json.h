@@ -19,8 +19,9 @@ bool truthy(const Json& value);
 // Parses a JSON text. A mistake throws ValueError whose message says, in
 // Japanese, what was being read (`what`, e.g. "予約一覧のJSON"), the line and
 // character of the mistake and what kind of mistake it is, then `advice`
-// (what the reader of the message can do, in sentences ending in "。"), and
-// last the parser's own words, short and without the bytes it read.
+// (what the reader of the message can do, in sentences ending in "。"). The
+// parser's own words, short and without the bytes it read, are the error's
+// library_words: they end the failure trace, not the message.
 Json parse(std::string_view text, std::string_view what = "JSON", std::string_view advice = "");
 
 // Two-space indented form, one member or element per line, non-ASCII as is,

@@ -38,6 +38,18 @@ class ExportHead {
   // an encoding label no decoder knows, ReadError for text the CSV rules
   // refuse.
   const Rows& rows(const ImportConfig& config);
+  // The same for an encoding label of its own.
+  const Rows& rows(const std::string& encoding);
+
+  // Whether the head is a workbook's (read without any encoding).
+  bool workbook() const { return workbook_; }
+  // The encoding a CSV file's bytes most likely are in: "utf-16" after a
+  // UTF-16 byte-order mark, "utf-8-sig" for bytes that are UTF-8 throughout,
+  // else "cp932" (Japanese Windows). "" for a workbook.
+  std::string guessed_encoding() const;
+  // Whether decoding the head with `encoding` left bytes it could not
+  // decode (a CSV file only).
+  bool undecodable(const std::string& encoding);
 
  private:
   bool workbook_ = false;
@@ -45,6 +57,7 @@ class ExportHead {
   std::string bytes_;
   Rows sheet_rows_;
   std::map<std::string, Rows> csv_rows_;  // by encoding label
+  std::map<std::string, bool> undecodable_;  // by encoding label
 };
 
 // How one configuration fits an export.
@@ -58,6 +71,24 @@ struct ConfigFit {
   // Why the configuration could not be matched at all (it cannot be loaded,
   // names an unknown encoding, or names no column); "" when it could.
   std::string problem;
+  // The library's own words on that problem (a JSON parser's), for the
+  // trace only.
+  std::string library_words;
+  // All of the configuration's non-empty header texts, in its order, each
+  // once: what it looks for.
+  std::vector<std::string> expected;
+  // The export's header row as this configuration's reader takes it, cells
+  // as they stand (empty cells at its end left out); empty for a grid.
+  std::vector<std::string> header;
+  // The encoding `header` was read with: the configuration's own, or
+  // guessed from the file (`guessed`) when the configuration gives none that
+  // can be used; "" for a workbook.
+  std::string encoding;
+  bool guessed = false;
+  // The configuration's encoding left bytes it could not decode, while
+  // `likely_encoding` (the guessed one, when it differs) reads them all;
+  // "" when that is not so.
+  std::string likely_encoding;
 
   // Whether its reader finds every column the configuration names.
   bool fits() const { return problem.empty() && (grid || missing.empty()); }
@@ -73,7 +104,8 @@ ConfigFit fit_config(ExportHead& head, const std::string& name, const std::strin
 // the file name when the display name is the file name.
 std::string config_label(std::string_view name, std::string_view path);
 
-// One line on what a configuration that does not fit missed, for example
+// One line for the trace on what a configuration that does not fit missed
+// (a problem with its library's words), for example
 // 「ワカバ予約（ワカバ予約.json）: "予約日" の列が見つかりません」; at most
 // MISSING_NAMED header texts are named, the rest counted.
 std::string fit_text(const ConfigFit& fit);

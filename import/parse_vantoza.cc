@@ -48,6 +48,14 @@ double round_tenth(double v) {
 // block, print at half width.
 bool is_half(char32_t cp) { return cp < 0x2E80 || (cp >= 0xFF61 && cp <= 0xFF9F); }
 
+std::string without_spaces(std::string_view s) {
+  std::u32string out;
+  for (char32_t cp : text::to_u32(s)) {
+    if (!text::is_space(cp)) out += cp;
+  }
+  return text::to_utf8(out);
+}
+
 // Points to whole millimetres, the unit staff can measure a printout in.
 long mm(double points) { return std::lround(points * 25.4 / 72); }
 
@@ -188,31 +196,53 @@ std::vector<ListRow> _page_rows(const PdfPage& page, int page_number) {
   return rows;
 }
 
+bool _has_list_heading(const PdfPage& page) {
+  const std::vector<double> rules = rules_of(page);
+  if (rules.empty()) return false;
+  // The headings stand under the first rule; with no second one (a list
+  // printed without any row), everything down to the footer margin.
+  const double upper = rules[0];
+  const double lower = rules.size() >= 2 ? rules[1] : page.height - kBottomMargin;
+  // Each glyph by its own centre: the headings are never read as a row, so
+  // a glyph the row reader would refuse only fails to match here.
+  std::vector<const PdfGlyph*> glyphs;
+  for (const PdfGlyph& g : page.glyphs) {
+    const double centre = (g.top + g.bottom) / 2;
+    if (centre >= upper && centre <= lower) glyphs.push_back(&g);
+  }
+  sort_reading(glyphs);
+  std::array<std::string, kListColumnCount> texts;
+  for (const PdfGlyph* g : glyphs) {
+    const double cx = (g->x0 + g->x1) / 2;
+    for (std::size_t i = 0; i < COLUMNS.size(); ++i) {
+      if (COLUMNS[i].right >= cx) {
+        texts[i] += g->text;
+        break;
+      }
+    }
+  }
+  return without_spaces(texts[kDateCol]) == COLUMNS[kDateCol].name &&
+         without_spaces(texts[kTimeCol]) == COLUMNS[kTimeCol].name;
+}
+
 }  // namespace internal
 
-std::vector<ListRow> parse_pdf(std::string_view path) {
+ListScan scan_pdf(std::string_view path) {
   const PdfDocument doc = PdfDocument::open(path);
-  std::vector<ListRow> rows;
+  ListScan scan;
   for (int i = 0; i < doc.page_count(); ++i) {
-    std::vector<ListRow> page_rows = internal::_page_rows(doc.page(i), i + 1);
-    rows.insert(rows.end(), std::make_move_iterator(page_rows.begin()), std::make_move_iterator(page_rows.end()));
+    const PdfPage page = doc.page(i);
+    std::vector<ListRow> page_rows = internal::_page_rows(page, i + 1);
+    scan.table = scan.table || !page_rows.empty() || internal::_has_list_heading(page);
+    scan.rows.insert(scan.rows.end(), std::make_move_iterator(page_rows.begin()),
+                     std::make_move_iterator(page_rows.end()));
     // Checked page by page: the pages past the limit are never read.
-    if (rows.size() > EXPORT_MAX_ROWS) refuse_too_many_rows();
+    if (scan.rows.size() > EXPORT_MAX_ROWS) refuse_too_many_rows();
   }
-  return rows;
+  return scan;
 }
 
-namespace {
-
-std::string without_spaces(std::string_view s) {
-  std::u32string out;
-  for (char32_t cp : text::to_u32(s)) {
-    if (!text::is_space(cp)) out += cp;
-  }
-  return text::to_utf8(out);
-}
-
-}  // namespace
+std::vector<ListRow> parse_pdf(std::string_view path) { return scan_pdf(path).rows; }
 
 std::vector<AppointmentRecord> clean(const std::vector<ListRow>& records) {
   static const text::Regex time_range(R"((\d{1,2}:\d{2})～(\d{1,2}:\d{2}))");

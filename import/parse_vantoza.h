@@ -54,7 +54,27 @@ struct ListRow {
 // is released either way.
 std::vector<ListRow> parse_pdf(std::string_view path);
 
+// The rows of an appointment-list PDF, and whether the list's table is there
+// at all: a list of a week without appointments has its table and no row,
+// while another document (a shift schedule) has none.
+struct ListScan {
+  std::vector<ListRow> rows;
+  // Some page holds the list's ruled table: the band under its first rule
+  // (to the second, or to the footer margin when there is none) names the
+  // 予約日 and 予約時間 columns in their places, or a band of it holds an
+  // appointment.
+  bool table = false;
+};
+
+// parse_pdf with the table's presence; the same failures.
+ListScan scan_pdf(std::string_view path);
+
 namespace internal {
+
+// Whether the band under the page's first rule (to the second rule, or to
+// the footer margin) holds exactly the headings 予約日 and 予約時間 in
+// their two columns (white space left out).
+bool _has_list_heading(const PdfPage& page);
 
 // The rows of one page (page_number counts from 1). Throws ReadError when a
 // glyph inside a band does not map to exactly one character.

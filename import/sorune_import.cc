@@ -113,7 +113,7 @@ std::vector<AppointmentRecord> read_csv(std::string_view path, const ImportConfi
   // Read in the wrong encoding, a file turns into replacement characters and
   // no header is found; say so rather than report an empty appointment book.
   if (records.empty() && decoded.find(kReplacementChar) != std::string::npos) {
-    throw ReadError("CSV を文字コード「" + safe_text::quote(config.encoding) +
+    throw UndecodableTextError("CSV を文字コード「" + safe_text::quote(config.encoding) +
                     "」で読めない文字があり、予約データを1件も取り出せませんでした。取り込み設定の encoding "
                     "がお使いのシステムの書き出す文字コード（例: cp932）と合っているか確かめてください。");
   }

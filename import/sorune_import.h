@@ -11,11 +11,20 @@
 #include <string_view>
 #include <vector>
 
+#include "common/error.h"
 #include "import/import_config.h"
 #include "model/record.h"
 #include "workbook/rows.h"
 
 namespace sorune {
+
+// The failure of a CSV file that gave no record while it held bytes the
+// configuration's encoding could not decode: most likely the configuration
+// names the wrong encoding. A ReadError on the trace like any other.
+class UndecodableTextError : public ReadError {
+ public:
+  using ReadError::ReadError;
+};
 
 // The records of an export: the workbook kinds of FILE_KINDS (".xls",
 // ".xlsx", ".xlsm", any letter case) are read as workbooks, anything else as
@@ -26,9 +35,8 @@ std::vector<AppointmentRecord> read_any(std::string_view path, const ImportConfi
 
 // The records of a CSV file decoded with the configuration's encoding.
 // Throws ValueError for an encoding label no decoder knows, ReadError for a
-// lone CR line break or an overlong field, and ReadError when the text held
-// bytes the encoding could not decode and no record came out (the
-// configuration most likely names the wrong encoding). The limits of
+// lone CR line break or an overlong field, and UndecodableTextError when the
+// text held bytes the encoding could not decode and no record came out. The limits of
 // read_any hold here too.
 std::vector<AppointmentRecord> read_csv(std::string_view path, const ImportConfig& config);
 

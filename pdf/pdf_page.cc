@@ -73,8 +73,8 @@ bool ends_with_eof_mark(const std::string& bytes) {
   return bytes.find("%%EOF", from) != std::string::npos;
 }
 
-// MuPDF's own English description, after our Japanese sentence: the user
-// reads ours, a developer looking into the file also gets MuPDF's.
+// MuPDF's own English description, kept beside our Japanese sentence as the
+// failure's library words: the staff read ours, the trace holds MuPDF's too.
 std::string library_words(const std::optional<std::string>& mupdf_message) {
   if (!mupdf_message || mupdf_message->empty()) return "";
   return "（PDFライブラリの説明: " + safe_text::quote(*mupdf_message) + "）";
@@ -718,7 +718,7 @@ PdfDocument PdfDocument::open(std::string_view path) {
   fz_drop_stream(ctx, stream);
   fz_drop_buffer(ctx, buffer);
   if (failure || !pdf)
-    throw ReadError("PDFとして読み取れません。壊れているか、PDFではないファイルです" + library_words(failure));
+    throw ReadError("PDFとして読み取れません。壊れているか、PDFではないファイルです", library_words(failure));
   impl->doc = &pdf->super;
 
   fz_document* doc = impl->doc;
@@ -730,7 +730,7 @@ PdfDocument PdfDocument::open(std::string_view path) {
     if (!locked) pages = fz_count_pages(ctx, doc);
   });
   if (failure)
-    throw ReadError("PDFのページを数えられません。ファイルが壊れています" + library_words(failure));
+    throw ReadError("PDFのページを数えられません。ファイルが壊れています", library_words(failure));
   if (locked) throw ReadError("パスワードで保護されたPDFは読み取れません");
   // MuPDF rebuilds a file whose cross-reference table is lost; when the
   // end-of-file mark is missing too, the file was cut short and pages or
@@ -781,8 +781,8 @@ PdfPage PdfDocument::page(int index) const {
   fz_drop_page(ctx, page);
 
   if (c.error) std::rethrow_exception(c.error);
-  if (failure) throw ReadError(page_failure(index, library_words(failure)));
-  if (c.mupdf_error) throw ReadError(page_failure(index, library_words(c.mupdf_error)));
+  if (failure) throw ReadError(page_failure(index, ""), library_words(failure));
+  if (c.mupdf_error) throw ReadError(page_failure(index, ""), library_words(c.mupdf_error));
   if (c.too_many) throw ReadError(page_failure(index, "（図形が多すぎます）"));
   // Pages may share one crowded content stream: a small file can draw the
   // same thousands of glyphs on every one of thousands of pages.

@@ -1,8 +1,10 @@
 #include "report/error_page.h"
 
-#include <array>
+#include <algorithm>
+#include <cstddef>
 
 #include "common/safe_text.h"
+#include "import/file_kind.h"
 #include "report/page_helpers.h"
 
 namespace sorune {
@@ -26,6 +28,13 @@ h2{font-size:18px;color:#1f7d5e;margin:26px 0 10px}
 .cause{border:2px solid #e2953b;background:#fffaf2;font-size:16px}
 .path{font-size:13px;background:#eefaf6;border:1px dashed #cfe8dd;border-radius:8px;color:#5c7a70;padding:6px 10px;margin-top:6px;word-break:break-all;overflow-wrap:anywhere}
 .ok{background:#eefaf6;border:1px solid #cfe8dd;border-radius:12px;font-size:14px;color:#1f7d5e;padding:12px 16px;margin:20px 0}
+.fit{border-color:#e2953b}
+.fit .row{font-size:13px;color:#5c7a70;margin-top:6px}
+.cells{display:flex;flex-wrap:wrap;gap:4px;margin-top:2px}
+.cell{display:inline-block;border:1px solid #cfe8dd;border-radius:6px;background:#f7faf9;padding:0 7px;font-size:14px;white-space:pre-wrap;overflow-wrap:anywhere}
+.cell.miss{border-color:#e2953b;background:#fffaf2;color:#b5761f;font-weight:bold}
+.cell.none{color:#7c968c}
+.fit .note{font-size:14px;color:#b5761f;margin-top:6px}
 details.tech{background:#f7faf9;border:1px solid #cfe8dd;border-radius:12px;padding:8px 14px}
 details.tech summary{font-size:13px;color:#7c968c;cursor:pointer}
 details.tech pre{white-space:pre-wrap;overflow-wrap:anywhere;font-size:11.5px;color:#6b8f83;max-height:260px;overflow:auto;margin:8px 0 0}
@@ -36,14 +45,71 @@ std::string screen_link() {
   return "<a href=\"" + std::string(IMPORT_SCREEN_PAGE) + "\">取り込み設定画面</a>";
 }
 
-// When no configuration fitted, that comes first: it is the cause, and the
-// lines say which column each configuration looked for in vain.
-std::string tried_section(const ImportHelp& help) {
-  std::string out =
-      "<h2>取り込み設定と列が合いませんでした</h2>\n"
-      "<div class=\"card\">このファイルの見出しの行に、取り込み設定に書かれた列がそろっていませんでした。<ul>";
-  for (const std::string& line : help.tried) out += "<li>" + esc(safe_text::clean(line)) + "</li>";
-  out += "</ul>" + screen_link() + "で、お使いのシステムの書き出す列の見出しと設定を見比べてください。</div>\n";
+// Header cells shown of one row before the rest are counted, and the code
+// points shown of one cell.
+constexpr std::size_t kCellsShown = 30;
+constexpr std::size_t kCellLimit = 40;
+
+std::string cell_span(std::string_view text, std::string_view cls) {
+  const std::string shown = safe_text::quote(text, kCellLimit);
+  return "<span class=\"" + std::string(cls) + "\">" + (shown.empty() ? "（空）" : esc(shown)) + "</span>";
+}
+
+// The export's header row as one configuration read it.
+std::string header_cells(const ConfigFit& fit) {
+  std::string out = "<div class=\"row\">ファイルの見出しの行";
+  if (fit.guessed) {
+    out += "（文字コードを「" + esc(safe_text::quote(fit.encoding)) + "」と見当をつけて読んだもの）";
+  } else if (!fit.encoding.empty()) {
+    out += "（文字コード「" + esc(safe_text::quote(fit.encoding)) + "」で読んだもの）";
+  }
+  out += ":</div><div class=\"cells\">";
+  for (std::size_t i = 0; i < fit.header.size() && i < kCellsShown; ++i) out += cell_span(fit.header[i], "cell");
+  if (fit.header.size() > kCellsShown) {
+    out += "<span class=\"cell none\">ほか" + std::to_string(fit.header.size() - kCellsShown) + "列</span>";
+  }
+  if (fit.header.empty()) out += "<span class=\"cell none\">見出しの行がありません</span>";
+  return out + "</div>";
+}
+
+// What one configuration looks for, each column marked found or missing.
+std::string expected_cells(const ConfigFit& fit) {
+  std::string out = "<div class=\"row\">この設定が探す列（✓ 見つかった ／ ✗ 見つからない）:</div><div class=\"cells\">";
+  for (const std::string& column : fit.expected) {
+    const bool missing = std::find(fit.missing.begin(), fit.missing.end(), column) != fit.missing.end();
+    out += cell_span((missing ? "✗ " : "✓ ") + column, missing ? "cell miss" : "cell");
+  }
+  return out + "</div>";
+}
+
+// One configuration beside the file: the file's header row, what the
+// configuration looks for, and why it could not be matched or which
+// encoding the file seems to be in.
+std::string fit_card(const ConfigFit& fit) {
+  std::string out = "<div class=\"card fit\"><b>" + esc(config_label(fit.name, fit.path)) + "</b>";
+  out += header_cells(fit);
+  if (!fit.problem.empty()) {
+    out += "<div class=\"note\">この設定は使えません: " + esc(safe_text::clean(fit.problem)) + "</div>";
+  } else {
+    out += expected_cells(fit);
+  }
+  if (!fit.likely_encoding.empty()) {
+    out += "<div class=\"note\">文字コード「" + esc(safe_text::quote(fit.encoding)) +
+           "」では読めない文字があります。このファイルは「" + esc(fit.likely_encoding) +
+           "」で書かれているようです。取り込み設定の encoding を確かめてください。</div>";
+  }
+  return out + "</div>\n";
+}
+
+// No configuration fits: that is the cause, and each configuration is shown
+// beside the file's own header row.
+std::string fits_section(const ReadFailure& failure) {
+  std::string out = "<h2>このファイルに合う取り込み設定がありません</h2>\n<div class=\"card cause\">" +
+                    esc_lines(failure.cause) +
+                    "<br>ファイルの見出しの行と、それぞれの取り込み設定が探す列を並べました。</div>\n";
+  for (const ConfigFit& fit : failure.fits) out += fit_card(fit);
+  out += "<div class=\"card\">" + screen_link() + "で、お使いのシステムの書き出す列の見出しと設定を見比べてください。" +
+         "<br><a href=\"" + std::string(QA_PAGE_NAME) + "#q-config\">ソルネちゃんのQ&amp;Aで、くわしい直し方を見る</a></div>\n";
   return out;
 }
 
@@ -67,65 +133,21 @@ std::string cause_section(std::string_view cause, bool spreadsheet) {
   return out;
 }
 
-}  // namespace
-
-namespace internal {
-
-std::string failure_cause(std::string_view trace) {
-  // sorune's own failure kinds: their messages are plain Japanese.
-  static constexpr std::array<std::string_view, 5> kOwn = {"ReadError: ", "ValueError: ", "FileError: ",
-                                                            "MemoryError: ", "Error: "};
-  std::size_t line = 0;
-  while (line < trace.size()) {
-    for (std::string_view kind : kOwn) {
-      if (trace.substr(line, kind.size()) == kind) {
-        std::string_view cause = trace.substr(line + kind.size());
-        while (!cause.empty() && (cause.back() == '\n' || cause.back() == '\r')) cause.remove_suffix(1);
-        return std::string(cause);
-      }
-    }
-    const std::size_t next = trace.find('\n', line);
-    if (next == std::string_view::npos) break;
-    line = next + 1;
-  }
-  return "";
+// The causes met most often: shown when the page knows no better.
+std::string common_causes() {
+  return "<h2>よくある原因は、この3つです</h2>\n"
+         "<div class=\"card\"><b>① 予約システムの書き出し形式が、まだsoruneに登録されていない</b><br>"
+         "はじめて使う形式のファイルだと、読み方が分からず止まります。<br>"
+         "→ いちばん多い原因です。下の「してほしいこと」の2へ。</div>\n"
+         "<div class=\"card\"><b>② ファイルが途中までしか保存されていない</b><br>"
+         "書き出しの途中でコピーされた場合など。もう一度書き出すと直ることがあります。</div>\n"
+         "<div class=\"card\"><b>③ 予約一覧ではないファイルが入っていた</b><br>"
+         "別の書類のCSV・PDFが、まちがってフォルダに入っていませんか？</div>\n";
 }
 
-}  // namespace internal
-
-std::string render_error_html(std::string_view filename, std::string_view detail, std::string_view inbox,
-                              ErrorFilePlace place, const ImportHelp* help) {
-  // A file name may hold bytes that are no UTF-8 (on Linux a name is any
-  // bytes); the page stays valid UTF-8 and shows them as \xNN.
-  const std::string shown_name = safe_text::quote(filename, 0);
-  const std::string shown_detail = safe_text::clean(detail);
-  const std::string shown_inbox = safe_text::quote(inbox, 0);
+// What to do, and where the file is now.
+std::string what_to_do(std::string_view inbox, ErrorFilePlace place) {
   std::string out =
-      "<!doctype html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n"
-      "<title>sorune ｜ 読み取れませんでした</title>\n<style>" +
-      std::string(ERROR_CSS) + "</style>\n</head>\n<body>\n<div class=\"wrap\">\n";
-
-  out += "<div class=\"head\">" + sorune_img("sad") + "<div class=\"t\">読み取れませんでした</div><div class=\"f\">" +
-         esc(shown_name) + "</div></div>\n";
-  const bool spreadsheet = help && help->spreadsheet;
-  if (spreadsheet && !help->tried.empty()) {
-    out += tried_section(*help);
-  } else if (const std::string cause = internal::failure_cause(shown_detail); !cause.empty()) {
-    out += cause_section(cause, spreadsheet);
-  }
-
-  out +=
-      "<h2>よくある原因は、この3つです</h2>\n"
-      "<div class=\"card\"><b>① 予約システムの書き出し形式が、まだsoruneに登録されていない</b><br>"
-      "はじめて使う形式のファイルだと、読み方が分からず止まります。<br>"
-      "→ いちばん多い原因です。下の「してほしいこと」の2へ。</div>\n"
-      "<div class=\"card\"><b>② ファイルが途中までしか保存されていない</b><br>"
-      "書き出しの途中でコピーされた場合など。もう一度書き出すと直ることがあります。</div>\n"
-      "<div class=\"card\"><b>③ 予約一覧ではないファイルが入っていた</b><br>"
-      "別の書類のCSV・PDFが、まちがってフォルダに入っていませんか？</div>\n";
-
-  out +=
       "<h2>してほしいこと</h2>\n"
       "<div class=\"card\"><ol>"
       "<li><b>もう一度、予約一覧を書き出して入れ直してみてください。</b><br>これで直ることがよくあります。</li>"
@@ -143,9 +165,39 @@ std::string render_error_html(std::string_view filename, std::string_view detail
       out += "（元の場所のままです。移動はしていません）";
       break;
   }
-  if (!inbox.empty()) out += "<div class=\"path\">" + esc(shown_inbox) + "</div>";
-  out += "</div>\n";
-  if (spreadsheet && help->tried.empty() && internal::failure_cause(shown_detail).empty()) {
+  // A file name may hold bytes that are no UTF-8 (on Linux a name is any
+  // bytes); the page stays valid UTF-8 and shows them as \xNN.
+  if (!inbox.empty()) out += "<div class=\"path\">" + esc(safe_text::quote(inbox, 0)) + "</div>";
+  return out + "</div>\n";
+}
+
+}  // namespace
+
+
+std::string render_error_html(std::string_view filename, const ReadFailure& failure, std::string_view inbox,
+                              ErrorFilePlace place) {
+  const bool spreadsheet = is_spreadsheet(file_kind(filename).value_or(FileKind::pdf));
+  std::string out =
+      "<!doctype html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n"
+      "<title>sorune ｜ 読み取れませんでした</title>\n<style>" +
+      std::string(ERROR_CSS) + "</style>\n</head>\n<body>\n<div class=\"wrap\">\n";
+
+  out += "<div class=\"head\">" + sorune_img("sad") + "<div class=\"t\">読み取れませんでした</div><div class=\"f\">" +
+         esc(safe_text::quote(filename, 0)) + "</div></div>\n";
+  // The kind was decided where the failure was caught: a known cause comes
+  // first and stands alone; only a failure the page knows nothing of gets
+  // the causes met most often.
+  const bool known = failure.kind != ReadFailure::Kind::other && !failure.cause.empty();
+  if (failure.kind == ReadFailure::Kind::no_fitting_config) {
+    out += fits_section(failure);
+  } else if (known) {
+    out += cause_section(safe_text::clean(failure.cause), spreadsheet);
+  } else {
+    out += common_causes();
+  }
+  out += what_to_do(inbox, place);
+  if (spreadsheet && !known) {
     out += "<div class=\"card\">CSV・Excel の読み方（取り込み設定）は、" + screen_link() + "で確かめられます。</div>\n";
   }
 
@@ -155,9 +207,9 @@ std::string render_error_html(std::string_view filename, std::string_view detail
 
   // The newline after <pre> is dropped by every HTML parser, so a trace that
   // itself begins with a line break keeps it.
-  if (!detail.empty()) {
+  if (!failure.trace.empty()) {
     out += "<details class=\"tech\"><summary>くわしい情報（お問い合わせのときに使います）</summary><pre>\n" +
-           esc(shown_detail) + "</pre></details>\n";
+           esc(safe_text::clean(failure.trace)) + "</pre></details>\n";
   }
   out += "</div>\n</body>\n</html>\n";
   return out;

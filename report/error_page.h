@@ -4,19 +4,10 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "import/read_failure.h"
 
 namespace sorune {
-
-// What the page says about import configurations.
-struct ImportHelp {
-  // A CSV or Excel file, read through an import configuration: the page
-  // links the import configuration screen.
-  bool spreadsheet = false;
-  // When no configuration fitted the file: one plain line per configuration
-  // tried on what it missed.
-  std::vector<std::string> tried;
-};
 
 // The import configuration screen, a page in the data folder beside the
 // pages of this folder, so that a relative address reaches it.
@@ -31,23 +22,16 @@ enum class ErrorFilePlace {
   in_place,  // where the staff keep it: a file checked from outside the drop folder is never moved
 };
 
-// `filename` is the failed file's name as shown to the user; `detail` the
-// failure trace (no folded block when empty); `inbox` the folder the file
-// is in now (no path box when empty), as `place` says. `help` (null for none)
-// adds what the page says about import configurations: the configurations
-// tried, first of all, and the link to their screen. Only builds text: the
-// caller writes it.
-std::string render_error_html(std::string_view filename, std::string_view detail = "", std::string_view inbox = "",
-                              ErrorFilePlace place = ErrorFilePlace::moved, const ImportHelp* help = nullptr);
-
-namespace internal {
-
-// The message that ends a failure trace, when one of sorune's own failures
-// raised it (their messages are written for the staff): the text after
-// "ReadError: " and the like, to the end of the trace, without its last line
-// end. Empty for a failure from outside (a library's words) or no trace.
-std::string failure_cause(std::string_view trace);
-
-}  // namespace internal
+// `filename` is the failed file's name as shown to the user; `failure` why
+// it failed: its kind decides what the page says first, and the trace is
+// folded away at the end (left out when empty). A failure whose cause is
+// known (every kind but `other`) shows that cause and leaves out the common
+// causes; a CSV or Excel file that no import configuration fits shows, for
+// each configuration, the file's header row beside the columns it looks
+// for. A CSV or Excel file (by the name's extension) also links the import
+// configuration screen. `inbox` is the folder the file is in now (no path box
+// when empty), as `place` says. Only builds text: the caller writes it.
+std::string render_error_html(std::string_view filename, const ReadFailure& failure, std::string_view inbox = "",
+                              ErrorFilePlace place = ErrorFilePlace::moved);
 
 }  // namespace sorune

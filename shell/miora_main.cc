@@ -3,9 +3,10 @@
 //
 //   miora LIST.pdf [SHIFT.pdf]
 //
-// Exit status 0 after the report, 1 when reading or checking fails or the
-// list holds no appointment (one line on standard error says why and names
-// the file), 2 without a list to check.
+// Exit status 0 after the report (a list whose table holds no appointment
+// gives the report of an empty run), 1 when reading or checking fails or the
+// PDF holds no appointment-list table at all (one line on standard error
+// says why and names the file), 2 without a list to check.
 // Further arguments are ignored.
 #include <iostream>
 #include <optional>
@@ -29,15 +30,16 @@ const Command kMiora{
     "予約一覧のPDFを（勤務予定表のPDFがあればそれと合わせて）チェックし、結果を文字で表示します。\n",
     1};
 
-// A list of no appointment is the wrong file (often the schedule named
-// first), not a clinic without a booking: reporting "no problems" would
-// mislead.
+// A PDF without the list's table is the wrong file (often the schedule
+// named first): reporting "no problems" would mislead. A list whose table
+// is there without a row is a week without appointments, and its report is
+// that of an empty run.
 std::vector<AppointmentRecord> read_list(const std::string& path) {
-  std::vector<AppointmentRecord> recs = clean(parse_pdf(path));
-  if (recs.empty()) {
-    throw ReadError("予約を1件も読み取れませんでした。1つ目に予約一覧のPDF、2つ目に勤務予定表のPDFを指定しているか確かめてください。");
+  const ListScan scan = scan_pdf(path);
+  if (!scan.table) {
+    throw ReadError("予約一覧の表が見つかりません。1つ目に予約一覧のPDF、2つ目に勤務予定表のPDFを指定しているか確かめてください。");
   }
-  return recs;
+  return clean(scan.rows);
 }
 
 int run(const std::vector<std::string>& args) {

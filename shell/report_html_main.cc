@@ -8,6 +8,7 @@
 // Exit status 0 on success, 1 when reading, checking or writing fails (one
 // line on standard error says why and names the file), 2 for wrong arguments
 // or an OUT.html that would replace an input or a file that is not HTML.
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@
 #include "check/patrol.h"
 #include "common/error.h"
 #include "common/files.h"
+#include "common/json.h"
 #include "common/text.h"
+#include "import/load_records.h"
 #include "import/parse_shift.h"
 #include "report/error_page.h"
 #include "model/json_input.h"
@@ -27,7 +30,6 @@
 #include "platform/sorune_paths.h"
 #include "settings/live_settings.h"
 #include "shell/command_line.h"
-#include "watcher/process.h"
 
 namespace sorune {
 namespace {
@@ -38,15 +40,41 @@ std::string read_text(const std::string& path) {
   return text::sanitize_utf8(data);
 }
 
+// The clinic's choice among several import configurations, where the
+// watcher keeps it: import_config of the state file ".watch_state.json" in
+// the data folder, read as the watcher reads it (plain UTF-8, an object). A
+// state file that is missing or damaged chooses nothing.
+std::optional<std::string> chosen_import_config() {
+  try {
+    const std::string bytes = files::read_all(files::join(data_dir(), ".watch_state.json"));
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) return std::nullopt;
+    const Json state = json::parse(bytes);
+    if (state.is_object() && state.contains("import_config") && state["import_config"].is_string()) {
+      return state["import_config"].get<std::string>();
+    }
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
 // Reads an appointment list as the pipeline does (PDF, or CSV/Excel through
 // the chosen import configuration); JSON lists serve the page tests. A list
 // of nothing is a wrong file or configuration, not a clean book.
 LoadedRecords read_list(const std::string& path) {
-  LoadedRecords list = files::extension_lower(path) == ".json"
-                           ? LoadedRecords{records_from_json(read_text(path)), files::file_name(path)}
-                           : load_records(path);
-  if (list.recs.empty()) throw ReadError(std::string(NO_RECORDS_MESSAGE));
-  return list;
+  if (files::extension_lower(path) == ".json") {
+    LoadedRecords list{records_from_json(read_text(path)), files::file_name(path)};
+    if (list.recs.empty()) throw ReadError(std::string(NO_RECORDS_MESSAGE));
+    return list;
+  }
+  LoadedRecords list = load_records(path, chosen_import_config());
+  if (!list.failure) return list;
+  try {
+    throw ReadError(failure_message(*list.failure));
+  } catch (...) {
+    if (list.config.empty()) throw;
+    // Named as in the pipeline's trace: the configuration used, and why.
+    rethrow_with_context("取り込み設定: " + list.config + (list.reason.empty() ? "" : "（" + list.reason + "）"));
+  }
 }
 
 // Reads a shift schedule by its extension: where the shift reader plugs in.
@@ -71,7 +99,11 @@ int run(const std::vector<std::string>& args) {
     const CommandInput detail{"詳細ファイル", args[2]};
     check_output(args[3], kPage, {detail});
     std::string text = read_input(detail, read_text);
-    write_page(args[3], render_error_html(args[1], text, args.size() == 5 ? args[4] : ""));
+    // A trace given as text: the page cannot tell its cause, and shows the
+    // causes met most often.
+    ReadFailure failure;
+    failure.trace = std::move(text);
+    write_page(args[3], render_error_html(args[1], failure, args.size() == 5 ? args[4] : ""));
     return kExitOk;
   }
   if (args.size() > 3) throw UsageError("引数が多すぎます。");
@@ -96,7 +128,8 @@ int run(const std::vector<std::string>& args) {
   const std::string out_dir = files::from_path(files::to_path(args.back()).parent_path());
   write_page(args.back(),
              with_settings_notice(render_html(list.recs, result.issues, result.infos, shift ? &*shift : nullptr,
-                                              &result.stats, list.source, shift_name, false, &live.settings()),
+                                              &result.stats, list.source, shift_name, false, &live.settings(),
+                                              list.config),
                                   live, settings_screen_href(out_dir.empty() ? "." : out_dir, data_dir())));
   return kExitOk;
 }

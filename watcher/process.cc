@@ -9,18 +9,13 @@
 #include "check/patrol.h"
 #include "common/error.h"
 #include "common/files.h"
-#include "import/config_fit.h"
-#include "import/file_kind.h"
-#include "import/import_config.h"
-#include "import/parse_vantoza.h"
-#include "import/sorune_import.h"
+#include "import/load_records.h"
 #include "platform/file_identity.h"
 #include "platform/sorune_paths.h"
 #include "report/error_page.h"
 #include "report/page_file.h"
 #include "report/page_notice.h"
 #include "report/report_html.h"
-#include "watcher/import_choice.h"
 #include "watcher/local_time.h"
 #include "watcher/watch_log.h"
 #include "watcher/watch_state.h"
@@ -78,38 +73,54 @@ bool same_file(const std::string& path, const std::optional<platform::FileIdenti
   return before && platform::file_identity(path) == before;
 }
 
-// A file read and checked: the result page's text and how many appointments.
+// A file read and checked: the result page's text and how many
+// appointments, or why the file gave none.
 struct Checked {
   std::string html;
   std::size_t count = 0;
+  std::optional<ReadFailure> failure;
 };
+
+// The clinic's choice among several import configurations: the state's
+// import_config, read afresh.
+std::optional<std::string> chosen_import_config() {
+  const Json state = load_state();
+  auto it = state.find("import_config");
+  if (it != state.end() && it->is_string()) return it->get<std::string>();
+  return std::nullopt;
+}
 
 // Reads the file at `read_path` (`path` is how the log and the trace name
 // it) and checks it against the month's shift schedule and the settings.
-// Throws the reading's failure; an empty file and a file of no appointment
-// fail too.
-Checked check_file(Watcher& w, const std::string& read_path, std::string_view path, std::uintmax_t size) {
-  if (size == 0) throw ReadError(std::string(EMPTY_FILE_MESSAGE));
+// A file that gives no appointment (an empty file, no configuration, none
+// that fits, no record) comes back as its failure; any other throws.
+Checked check_file(Watcher& w, const std::string& read_path, std::string_view path) {
   const FoundShift& found = w.shift();
   if (found.path && !found.shift) {
     // A schedule only adds checks: the list is checked without one.
     log("シフト表の読み込み失敗: " + log_value(*found.path) + "\n" + found.failure);
   }
+  const std::string context = "予約一覧の読み込み: " + std::string(path);
   LoadedRecords loaded;
   try {
-    loaded = load_records(read_path);
+    loaded = load_records(read_path, chosen_import_config());
   } catch (...) {
-    rethrow_with_context("予約一覧の読み込み: " + std::string(path));
+    rethrow_with_context(context);
   }
-  if (!loaded.choice.empty()) log(loaded.choice);
-  if (loaded.recs.empty()) throw ReadError(std::string(NO_RECORDS_MESSAGE));
+  if (!loaded.reason.empty()) {
+    log("取り込み設定の選択: " + log_value(files::file_name(read_path)) + " → " + loaded.config + "（" + loaded.reason + "）");
+  }
+  if (loaded.failure) {
+    loaded.failure->add_context(context);
+    return {"", 0, std::move(loaded.failure)};
+  }
   if (w.hooks().check_delay.count() > 0) w.sleep(w.hooks().check_delay);
   const ShiftSchedule* schedule = found.shift ? &*found.shift : nullptr;
   PatrolResult checked = patrol(loaded.recs, schedule, &w.settings());
   return {w.with_settings_notice(render_html(loaded.recs, checked.issues, checked.infos, schedule, &checked.stats,
                                              loaded.source, found.path ? files::file_name(*found.path) : "", true,
                                              &w.settings(), loaded.config)),
-          loaded.recs.size()};
+          loaded.recs.size(), std::nullopt};
 }
 
 // Writes a page under a name of its own, after logging `done` followed by
@@ -127,34 +138,6 @@ void write_new_page(const std::string& page, const std::string& html, const std:
 
 }  // namespace
 
-LoadedRecords load_records(std::string_view path) {
-  const std::string file_name = files::file_name(path);
-  if (!is_spreadsheet(file_kind(path).value_or(FileKind::pdf))) return {clean(parse_pdf(path)), file_name};
-
-  std::optional<ImportChoice> choice = choose_import_config(path);
-  if (!choice) throw ReadError(std::string(NO_CONFIG_MESSAGE));
-  LoadedRecords loaded;
-  loaded.config = config_label(choice->name, choice->path);
-  const std::string why = choice->reason.empty() ? "" : "（" + choice->reason + "）";
-  if (!why.empty()) loaded.choice = "取り込み設定の選択: " + log_value(file_name) + " → " + loaded.config + why;
-  try {
-    ImportConfig config = load_config(choice->path);
-    loaded.recs = read_any(path, config);
-    loaded.source = config.name ? *config.name : file_name;
-    if (loaded.recs.empty()) {
-      // Nothing read: when no configuration fits the header, say what each
-      // one missed. The header read for the choice serves again.
-      std::vector<ConfigFit> fits = choice->fits ? std::move(*choice->fits) : fit_import_configs(path);
-      const bool none_fits = std::none_of(fits.begin(), fits.end(), [](const ConfigFit& f) { return f.fits(); });
-      if (!fits.empty() && none_fits) throw NoFittingConfigError(NO_RECORDS_MESSAGE, std::move(fits));
-    }
-  } catch (...) {
-    // The trace names the configuration used, and why, whatever failed.
-    rethrow_with_context("取り込み設定: " + loaded.config + why);
-  }
-  return loaded;
-}
-
 ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint> started) {
   const WatchPlaces& p = w.places();
   const std::string stamp = file_stamp(started ? *started : w.now());
@@ -171,38 +154,38 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
   w.refresh_settings();
   std::string page;
   std::string html;
-  std::string trace;
-  ImportHelp help;
-  bool failed = false;
+  std::optional<ReadFailure> failure;
   try {
-    Checked checked = check_file(w, claim.path, path, before ? before->size : 1);
+    Checked checked = check_file(w, claim.path, path);
+    failure = std::move(checked.failure);
     html = std::move(checked.html);
     // Rewritten while it was read (an export saved again over it): what was
     // checked is not what is there. It goes back to be taken up afresh.
-    if (!same_file(claim.path, before)) {
+    if (!failure && !same_file(claim.path, before)) {
       release_claim(claim);
       tidy_work_dir();
       log("チェック中にファイルが書き換わったため、もう一度チェックします: " + log_value(claim.name));
       result.outcome = ProcessResult::Outcome::replaced;
       return result;
     }
-    page = new_page_path(p.BASE, "ミオラ結果_", stamp);
-    write_new_page(page, html, "実行完了: " + log_value(claim.name) + "（" + std::to_string(checked.count) + "件）→ ");
-    result.outcome = ProcessResult::Outcome::checked;
+    if (!failure) {
+      page = new_page_path(p.BASE, "ミオラ結果_", stamp);
+      write_new_page(page, html, "実行完了: " + log_value(claim.name) + "（" + std::to_string(checked.count) + "件）→ ");
+      result.outcome = ProcessResult::Outcome::checked;
+    }
   } catch (...) {
-    failed = true;
-    trace = failure_trace_current();
-    help = import_help_current(path);
+    failure = read_failure_current();
   }
+  const bool failed = failure.has_value();
   try {
     // The failure branch is outside the guard on purpose: when even the
     // unreadable-file page cannot be written, the caller has to hear of it.
     if (failed) {
       result.outcome = ProcessResult::Outcome::failed;
-      log("実行エラー: " + log_value(path) + "\n" + trace);
+      log("実行エラー: " + log_value(path) + "\n" + failure->trace);
       page = new_page_path(p.BASE, "読み取れませんでした_", stamp);
       write_new_page(page,
-                     w.with_settings_notice(render_error_html(claim.name, trace, p.ERROR_DIR, ErrorFilePlace::moved, &help)));
+                     w.with_settings_notice(render_error_html(claim.name, *failure, p.ERROR_DIR, ErrorFilePlace::moved)));
     }
     const std::string folder = failed ? "エラー" : "済み";
     MoveOutcome moved = move_file(claim.path, failed ? p.ERROR_DIR : p.DONE_DIR, stamp, claim.name);
@@ -210,7 +193,7 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
     if (!result.moved) {
       result.failure = moved.failure;
       const std::string where = file_not_moved(w, claim, moved.failure, folder);
-      if (failed) html = w.with_settings_notice(render_error_html(claim.name, trace, where, ErrorFilePlace::stuck, &help));
+      if (failed) html = w.with_settings_notice(render_error_html(claim.name, *failure, where, ErrorFilePlace::stuck));
       write_page(page, with_notice(html, "このファイルを「" + folder + "」フォルダに移せませんでした",
                                    not_moved_notice(moved.failure, folder, where)));
     }
@@ -233,23 +216,26 @@ ProcessResult check_in_place(Watcher& w, std::string_view path, std::optional<Ti
   result.name = files::file_name(path);
   w.refresh_settings();
   std::string page;
+  std::optional<ReadFailure> failure;
   try {
-    const std::optional<platform::FileIdentity> seen = platform::file_identity(own);
-    if (!seen) throw FileError("ファイルが見つかりません: " + log_value(own));
-    Checked checked = check_file(w, own, path, seen->size);
-    page = new_page_path(w.places().BASE, "ミオラ結果_", stamp);
-    write_new_page(page, checked.html,
-                   "実行完了: " + log_value(own) + "（" + std::to_string(checked.count) + "件、元の場所のまま）→ ");
-    result.outcome = ProcessResult::Outcome::checked;
+    if (!platform::file_identity(own)) throw FileError("ファイルが見つかりません: " + log_value(own));
+    Checked checked = check_file(w, own, path);
+    failure = std::move(checked.failure);
+    if (!failure) {
+      page = new_page_path(w.places().BASE, "ミオラ結果_", stamp);
+      write_new_page(page, checked.html,
+                     "実行完了: " + log_value(own) + "（" + std::to_string(checked.count) + "件、元の場所のまま）→ ");
+      result.outcome = ProcessResult::Outcome::checked;
+    }
   } catch (...) {
+    failure = read_failure_current();
+  }
+  if (failure) {
     // Unlike a dropped file, only the page's own failure reaches the caller.
-    const std::string trace = failure_trace_current();
-    const ImportHelp help = import_help_current(path);
-    log("実行エラー: " + log_value(own) + "\n" + trace);
+    log("実行エラー: " + log_value(own) + "\n" + failure->trace);
     page = new_page_path(w.places().BASE, "読み取れませんでした_", stamp);
     const std::string folder = files::from_path(files::to_path(own).parent_path());
-    write_new_page(page, w.with_settings_notice(
-                             render_error_html(result.name, trace, folder, ErrorFilePlace::in_place, &help)));
+    write_new_page(page, w.with_settings_notice(render_error_html(result.name, *failure, folder, ErrorFilePlace::in_place)));
     result.outcome = ProcessResult::Outcome::failed;
   }
   result.page = page;

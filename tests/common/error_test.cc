@@ -36,6 +36,53 @@ TEST(FailureTraceTest, LastLineIsKindAndMessage) {
   }
 }
 
+// A library's own words end the trace's last line, for whoever looks into
+// the file, but are no part of the message the staff read; the parts of the
+// trace say which words are the staff's.
+TEST(FailureTraceTest, LibraryWordsEndTheTraceButNotTheMessage) {
+  struct Case {
+    const char* what;
+    std::function<void()> raise;
+    std::vector<std::string> context;
+    std::string last;
+    std::string message;  // what the staff may read; "" for none
+  };
+  const std::vector<Case> cases = {
+      {"own words only", [] { throw ReadError("PDFを開けません"); }, {}, "ReadError: PDFを開けません", "PDFを開けません"},
+      {"with a library's words",
+       [] {
+         try {
+           throw ValueError("設定を読み取れません。", "（JSONライブラリの説明: unexpected ','）");
+         } catch (...) {
+           rethrow_with_context("医院設定.json の読み込み");
+         }
+       },
+       {"医院設定.json の読み込み"}, "ValueError: 設定を読み取れません。（JSONライブラリの説明: unexpected ','）",
+       "設定を読み取れません。"},
+      {"memory", [] { throw std::bad_alloc(); }, {}, "MemoryError: " + std::string(OUT_OF_MEMORY_MESSAGE) + "（std::bad_alloc）",
+       std::string(OUT_OF_MEMORY_MESSAGE)},
+      {"a library's failure", [] { throw std::out_of_range("index"); }, {}, "std::out_of_range: index", ""},
+      {"no exception type at all", [] { throw 42; }, {}, "UnknownError: 不明な失敗", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      c.raise();
+      FAIL() << "no failure";
+    } catch (...) {
+      const FailureParts parts = failure_parts_current();
+      EXPECT_EQ(parts.context, c.context);
+      EXPECT_EQ(parts.last, c.last);
+      EXPECT_EQ(parts.message, c.message);
+      EXPECT_EQ(parts.trace(), failure_trace_current());
+      EXPECT_EQ(last_line(parts.trace()), c.last);
+    }
+  }
+  const ReadError e("読めません", "（PDFライブラリの説明: no objects found）");
+  EXPECT_EQ(std::string(e.what()), "読めません");
+  EXPECT_EQ(e.library_words(), "（PDFライブラリの説明: no objects found）");
+}
+
 TEST(FailureTraceTest, HeadingIsJapanese) {
   const std::string trace = failure_trace(ReadError("x"));
   EXPECT_EQ(trace, "エラーの詳細（外側の処理から順に）:\nReadError: x\n");

@@ -23,8 +23,7 @@ TEST(JsonParseTest, MistakesAreToldByLineAndCharacter) {
   };
   const std::vector<Case> cases = {
       {R"({"a": 1,})", "JSON",
-       "JSONを読み取れません: 1 行目 9 文字目に書き間違いがあります（「,」「:」や括弧に、足りないものか余分なものがあります）。"
-       "（JSONライブラリの説明: unexpected '}'; expected string literal）"},
+       "JSONを読み取れません: 1 行目 9 文字目に書き間違いがあります（「,」「:」や括弧に、足りないものか余分なものがあります）。"},
       {"{\n  \"名前\": ほげ\n}", "予約一覧のJSON",
        "予約一覧のJSONを読み取れません: 2 行目 9 文字目に書き間違いがあります（「\"」で囲まれていない文字か、"},
       {"[1, 2", "シフト表のJSON", "シフト表のJSONを読み取れません: 1 行目 6 文字目に書き間違いがあります"},
@@ -39,12 +38,19 @@ TEST(JsonParseTest, MistakesAreToldByLineAndCharacter) {
     } catch (const ValueError& e) {
       const std::string m = e.what();
       EXPECT_EQ(m.rfind(c.message, 0), 0u) << m;
+      EXPECT_EQ(e.library_words().find("json.exception"), std::string::npos) << e.library_words();
       EXPECT_EQ(m.find("json.exception"), std::string::npos) << m;
       EXPECT_EQ(m.find("at line"), std::string::npos) << m;
       EXPECT_EQ(m.find('\n'), std::string::npos) << m;
     }
   }
   EXPECT_EQ(json::parse(R"({"名前": "ほげ"})")["名前"], "ほげ");
+  try {
+    json::parse(R"({"a": 1,})");
+    ADD_FAILURE() << "parsed";
+  } catch (const ValueError& e) {
+    EXPECT_EQ(e.library_words(), "（JSONライブラリの説明: unexpected '}'; expected string literal）");
+  }
 }
 
 // A broken file of any kind gives a message that is valid UTF-8 whatever
@@ -77,22 +83,28 @@ TEST(JsonParseTest, BrokenFilesGiveSafeJapaneseMessages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string m;
+    std::string m, words, trace;
     try {
       json::parse(c.text, "テスト", "直してください。");
       ADD_FAILURE() << "parsed";
       continue;
     } catch (const ValueError& e) {
       m = e.what();
+      words = e.library_words();
+      trace = failure_trace(e);
     }
     EXPECT_TRUE(safe_text::is_valid_utf8(m)) << safe_text::quote(m, 0);
     EXPECT_EQ(m.rfind("テストを読み取れません: " + c.start, 0), 0u) << m;
     EXPECT_NE(m.find(c.mistake), std::string::npos) << m;
     EXPECT_NE(m.find("直してください。"), std::string::npos) << m;
-    EXPECT_LT(m.find("直してください。"), m.find("（JSONライブラリの説明: ")) << m;
+    // The parser's words stay out of what the staff read, and end the trace.
+    EXPECT_EQ(m.find("ライブラリ"), std::string::npos) << m;
+    EXPECT_EQ(m.substr(m.size() - std::string("直してください。").size()), "直してください。") << m;
+    EXPECT_EQ(words.rfind("（JSONライブラリの説明: ", 0), 0u) << words;
+    EXPECT_EQ(trace.substr(trace.find("\nValueError: ") + 1), "ValueError: " + m + words + "\n");
     EXPECT_EQ(m.find("last read"), std::string::npos) << m;
     EXPECT_EQ(m.find("\\x"), std::string::npos) << "the file's bytes are not repeated: " << m;
-    EXPECT_LT(text::length(m), 300u) << m;
+    EXPECT_LT(text::length(m + words), 300u) << m;
   }
 }
 

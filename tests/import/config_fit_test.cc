@@ -33,6 +33,10 @@ TEST(FitConfigTest, EveryNamedColumnMustStandInTheHeaderRow) {
     std::vector<std::string> missing;
     std::string problem;  // a part of it; "" for none
     bool grid = false;
+    // The header row as read, joined by "|", and the encoding it was read
+    // with ("?" after a guessed one); "-" leaves them unchecked.
+    std::string header = "-";
+    std::string encoding = "-";
   };
   std::string title_lines;
   for (int i = 0; i < 30; ++i) title_lines += "予約一覧\n";
@@ -42,7 +46,8 @@ TEST(FitConfigTest, EveryNamedColumnMustStandInTheHeaderRow) {
   const std::string workbook_config =
       R"({"columns": {"予約日": "日付", "開始": "開始", "終了": "終了", "患者No": "患者ID", "氏名": "名前"}})";
   const std::vector<Case> cases = {
-      {"the header under a title and a date line", "", kListCsv, kListConfig, {}, ""},
+      {"the header under a title and a date line", "", kListCsv, kListConfig, {}, "", false, "日付|開始|終了|名前",
+       "utf-8-sig"},
       {"one named column missing", "", kListCsv,
        R"({"columns": {"予約日": "日付", "開始": "開始", "チェア": "チェア", "処置名": "処置"}})", {"チェア", "処置"}, ""},
       {"a header cell with a space before it is not the column the reader finds", "", "日付, 開始,終了\n",
@@ -52,20 +57,22 @@ TEST(FitConfigTest, EveryNamedColumnMustStandInTheHeaderRow) {
       {"the header row needs two named texts, else row 0 is taken and misses them all", "", kListCsv,
        R"({"columns": {"予約日": "日付", "開始": "時刻"}})", {"日付", "時刻"}, ""},
       {"no header among the first 30 rows: row 0 is the header", "", title_lines + "日付,開始\n",
-       R"({"columns": {"予約日": "日付", "開始": "開始"}})", {"日付", "開始"}, ""},
+       R"({"columns": {"予約日": "日付", "開始": "開始"}})", {"日付", "開始"}, "", false, "予約一覧", "utf-8-sig"},
       {"the shipped export through its configuration", "ハクモクレン予約帳_予約一覧.csv", "", shipped, {}, ""},
       {"the same export read in the wrong encoding", "ハクモクレン予約帳_予約一覧.csv", "", shipped_utf8,
        {"予約日", "予約時間", "予約区分", "患者番号", "患者氏名", "性別", "年齢", "担当者", "ユニット", "治療内容", "主訴",
         "メモ", "注意", "状態"},
        ""},
-      {"a workbook", "予約一覧.xlsx", "", workbook_config, {}, ""},
+      {"a workbook", "予約一覧.xlsx", "", workbook_config, {}, "", false, "-", ""},
       {"a workbook without the named column", "予約一覧.xlsx", "",
        R"({"columns": {"予約日": "日付", "開始": "開始", "患者No": "患者番号"}})", {"患者番号"}, ""},
       {"a grid export fits without its columns", "", "時間,Dr1\n9:00,9:00-9:30<12>\n", kListConfig, {}, "", true},
       {"no column named", "", kListCsv, R"({"name": "空", "columns": {"予約日": ""}})", {}, "columns に列の見出しが"},
-      {"a configuration that cannot be parsed", "", kListCsv, R"({"columns": )", {}, "を読み取れません"},
+      {"a configuration that cannot be parsed: row 0 in a guessed encoding", "", kListCsv, R"({"columns": )", {},
+       "を読み取れません", false, "予約一覧", "utf-8-sig?"},
       {"an encoding no decoder knows", "", kListCsv, R"({"encoding": "klingon", "columns": {"開始": "開始"}})", {},
-       "知らない文字コード"},
+       "知らない文字コード", false, "予約一覧", "utf-8-sig?"},
+      {"a grid keeps no header", "", "時間,Dr1\n9:00,9:00-9:30<12>\n", kListConfig, {}, "", true, "", "utf-8-sig"},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -83,6 +90,16 @@ TEST(FitConfigTest, EveryNamedColumnMustStandInTheHeaderRow) {
       EXPECT_NE(fit.problem.find(c.problem), std::string::npos) << fit.problem;
     }
     EXPECT_EQ(fit.fits(), c.missing.empty() && c.problem.empty());
+    std::string header;
+    for (const std::string& cell : fit.header) header += (header.empty() ? "" : "|") + cell;
+    if (c.header != "-") {
+      EXPECT_EQ(header, c.header);
+    }
+    if (c.encoding != "-") {
+      EXPECT_EQ(fit.encoding + (fit.guessed ? "?" : ""), c.encoding);
+    }
+    // Only the parser's words: the staff read the problem.
+    EXPECT_EQ(fit.problem.find("ライブラリの説明"), std::string::npos) << fit.problem;
   }
 }
 
@@ -122,6 +139,17 @@ TEST(ExportHeadTest, ReadsTheStartOnceAndKeepsCompleteRows) {
   EXPECT_EQ(ExportHead(path).rows(utf8).back(), Row{"2"});
 }
 
+ConfigFit fit_of(const std::string& name, const std::string& path, std::vector<std::string> missing,
+                 const std::string& problem = "", const std::string& library_words = "") {
+  ConfigFit fit;
+  fit.name = name;
+  fit.path = path;
+  fit.missing = std::move(missing);
+  fit.problem = problem;
+  fit.library_words = library_words;
+  return fit;
+}
+
 TEST(FitTextTest, NamesTheConfigurationAndWhatItMissed) {
   struct Case {
     const char* what;
@@ -130,17 +158,19 @@ TEST(FitTextTest, NamesTheConfigurationAndWhatItMissed) {
   };
   const std::string dir = "/設定/";
   const std::vector<Case> cases = {
-      {"one column", {"ワカバ予約", dir + "ワカバ予約.json", false, {"予約日"}, ""},
+      {"one column", fit_of("ワカバ予約", dir + "ワカバ予約.json", {"予約日"}),
        "ワカバ予約（ワカバ予約.json）: \"予約日\" の列が見つかりません"},
-      {"two columns", {"ワカバ予約", dir + "wakaba.json", false, {"予約日", "開始"}, ""},
+      {"two columns", fit_of("ワカバ予約", dir + "wakaba.json", {"予約日", "開始"}),
        "ワカバ予約（wakaba.json）: \"予約日\"、\"開始\" の列が見つかりません"},
-      {"more than are named",
-       {"a.json", dir + "a.json", false, {"1", "2", "3", "4", "5", "6", "7"}, ""},
+      {"more than are named", fit_of("a.json", dir + "a.json", {"1", "2", "3", "4", "5", "6", "7"}),
        "a.json: \"1\"、\"2\"、\"3\"、\"4\"、\"5\" ほか2つの列が見つかりません"},
-      {"a problem", {"壊れた.json", dir + "壊れた.json", false, {}, "取り込み設定「壊れた.json」を読み取れません"},
+      {"a problem", fit_of("壊れた.json", dir + "壊れた.json", {}, "取り込み設定「壊れた.json」を読み取れません"),
        "壊れた.json: 取り込み設定「壊れた.json」を読み取れません"},
-      {"a fit", {"b", dir + "b.json", false, {}, ""}, "b（b.json）: 列はそろっています"},
-      {"a line break in a header text stays on the line", {"b", dir + "b.json", false, {"予約\n日"}, ""},
+      {"a problem with the library's words, for the trace",
+       fit_of("壊れた.json", dir + "壊れた.json", {}, "読み取れません。", "（JSONライブラリの説明: x）"),
+       "壊れた.json: 読み取れません。（JSONライブラリの説明: x）"},
+      {"a fit", fit_of("b", dir + "b.json", {}), "b（b.json）: 列はそろっています"},
+      {"a line break in a header text stays on the line", fit_of("b", dir + "b.json", {"予約\n日"}),
        "b（b.json）: \"予約\\x0A日\" の列が見つかりません"},
   };
   for (const Case& c : cases) {

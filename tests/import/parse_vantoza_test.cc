@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/files.h"
 #include "common/text.h"
 #include "tests/fixtures/vantoza_pdf.h"
 #include "tests/fixtures/scoped_env.h"
@@ -96,6 +97,35 @@ TEST(ParseVantozaPage, FewerThanTwoRulesGiveNothing) {
   EXPECT_TRUE(PageBuilder({}).put(62, 110, "9:00～9:30").rows().empty());
   // Two rules: the only band runs from the second one to the margin.
   EXPECT_EQ(PageBuilder({60, 76}).put(62, 700, "9:00～9:30").rows().size(), 1u);
+}
+
+// The list's table is told by its headings under the first rule, each in
+// its own column, and by nothing else: a ruled page of other headings (a
+// shift schedule), headings above the rule, or in the wrong columns, is no
+// list.
+TEST(ParseVantozaPage, TheListsHeadingsUnderTheFirstRuleMarkItsTable) {
+  struct Case {
+    const char* what;
+    std::vector<double> rules;
+    std::vector<std::pair<double, std::string>> headings;  // x, text; all at top 62
+    bool table;
+  };
+  const std::vector<Case> cases = {
+      {"both headings in the heading band", table_rules(0), {{20, "予約日"}, {62, "予約時間"}, {402, "チェア"}}, true},
+      {"a heading printed with a space", table_rules(0), {{20, "予約 日"}, {62, "予約時間"}}, true},
+      {"one rule, the headings under it", {60}, {{20, "予約日"}, {62, "予約時間"}}, true},
+      {"only one of the two", table_rules(0), {{20, "予約日"}, {62, "時間"}}, false},
+      {"the headings in each other's columns", table_rules(0), {{20, "予約時間"}, {70, "予約日"}}, false},
+      {"a schedule's headings", table_rules(0), {{20, "日"}, {62, "曜"}, {118, "院長"}}, false},
+      {"no rule at all", {}, {{20, "予約日"}, {62, "予約時間"}}, false},
+      {"the headings above the first rule", {70, 86}, {{20, "予約日"}, {62, "予約時間"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PageBuilder b(c.rules);
+    for (const auto& [x, text] : c.headings) b.put(x, 62, text);
+    EXPECT_EQ(internal::_has_list_heading(b.page), c.table);
+  }
 }
 
 TEST(ParseVantozaPage, RulesDrawnInPiecesCountOnceAndOnlyHorizontalOnesCount) {
@@ -436,6 +466,40 @@ TEST(ParseVantozaPdf, PageWhoseLastRuleIsBelowTheMarginReadsNothingAfterIt) {
   EXPECT_EQ(rows[43]["予約時間"], doc.rows[43].cells["予約時間"]);
   EXPECT_EQ(rows[44].page, 2);
   EXPECT_EQ(rows[44]["予約時間"], doc.rows[45].cells["予約時間"]);
+}
+
+// scan_pdf tells a list without appointments (its table there, no row)
+// from a PDF of anything else.
+TEST(ParseVantozaPdf, ScanTellsAnEmptyListFromAnotherDocument) {
+  test_util::TempDir dir;
+  fixtures::ListDocument one;
+  one.rows = {print_row({{"予約日", "令和8.07.06"}, {"予約時間", "9:00～9:30"}})};
+  fixtures::list_pdf(one).save(dir.sub("one.pdf"));
+  fixtures::ListDocument totals;
+  totals.rows = {print_row({{"予約日", "合計"}, {"予約時間", "0件"}})};
+  fixtures::list_pdf(totals).save(dir.sub("totals.pdf"));
+  fixtures::ListDocument closed;
+  closed.layout.closing_rule = true;
+  fixtures::list_pdf(closed).save(dir.sub("closed.pdf"));
+  struct Case {
+    std::string path;
+    bool table;
+    std::size_t rows;
+  };
+  const Case cases[] = {
+      {dir.sub("one.pdf"), true, 1},
+      {dir.sub("totals.pdf"), true, 0},
+      {dir.sub("closed.pdf"), true, 0},
+      {files::join(SORUNE_SOURCE_DIR, "resources/sample/予約一覧_サンプル.pdf"), true, 562},
+      {files::join(SORUNE_SOURCE_DIR, "resources/sample/勤務予定表_サンプル.pdf"), false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const ListScan scan = scan_pdf(c.path);
+    EXPECT_EQ(scan.table, c.table);
+    EXPECT_EQ(scan.rows.size(), c.rows);
+    EXPECT_EQ(parse_pdf(c.path), scan.rows);
+  }
 }
 
 TEST(ParseVantozaPdf, ReaderFailuresPassThrough) {

@@ -12,9 +12,27 @@ namespace {
 using probe::has;
 using probe::inner;
 using probe::inner_all;
+using Kind = ReadFailure::Kind;
+
+// A failure of a kind the page knows nothing of, with its trace.
+ReadFailure unknown(const std::string& trace) {
+  ReadFailure failure;
+  failure.trace = trace;
+  return failure;
+}
+
+ReadFailure known(Kind kind, const std::string& cause, const std::string& trace = "trace\n") {
+  ReadFailure failure;
+  failure.kind = kind;
+  failure.cause = cause;
+  failure.trace = trace;
+  return failure;
+}
+
+const std::string kCommonCauses = "よくある原因は、この3つです";
 
 TEST(ErrorPageTest, FixedTextsInOrder) {
-  std::string html = render_error_html("予約.csv", "trace\n", "/home/u/Desktop/sorune_取込/エラー");
+  std::string html = render_error_html("予約.pdf", unknown("trace\n"), "/home/u/Desktop/sorune_取込/エラー");
   EXPECT_EQ(html.rfind("<!doctype html>\n<html lang=\"ja\">", 0), 0u);
   EXPECT_TRUE(has(html, "<meta charset=\"utf-8\">"));
   EXPECT_TRUE(has(html, "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"));
@@ -23,7 +41,7 @@ TEST(ErrorPageTest, FixedTextsInOrder) {
   std::string head = inner(html, "<div class=\"head\">");
   std::string sad = sorune_img("sad");
   ASSERT_FALSE(sad.empty());
-  EXPECT_EQ(head, sad + "<div class=\"t\">読み取れませんでした</div><div class=\"f\">予約.csv</div>");
+  EXPECT_EQ(head, sad + "<div class=\"t\">読み取れませんでした</div><div class=\"f\">予約.pdf</div>");
 
   EXPECT_EQ(inner_all(html, "<h2>"), (std::vector<std::string>{"よくある原因は、この3つです", "してほしいこと"}));
   auto cards = inner_all(html, "<div class=\"card\">");
@@ -45,54 +63,61 @@ TEST(ErrorPageTest, FixedTextsInOrder) {
             "このファイルは読み飛ばしただけなので、次のファイルからは通常どおり動きます。");
 }
 
-// The reader's own words come first, with the Q&A answer that matches them;
-// a failure from outside sorune (a library's English) is left in the trace.
-TEST(ErrorPageTest, TheSpecificCauseComesFirstWithItsAnswer) {
-  const std::string heading = std::string(FAILURE_TRACE_HEADING);
+// The kind decides what comes first: a known cause stands alone, with the
+// Q&A answer that matches it, and the causes met most often are left out;
+// only a failure the page knows nothing of (a library's words) gets them.
+TEST(ErrorPageTest, EachKindShowsItsCauseAndOnlyAnUnknownOneTheCommonCauses) {
   struct Case {
     const char* what;
-    std::string trace;
-    bool spreadsheet;
-    std::string cause;   // empty: no cause section
+    ReadFailure failure;
+    std::string file;
+    std::string cause;   // the cause box's text; "" for none
     std::string answer;  // the Q&A anchor linked
-  } cases[] = {
-      {"a fake PDF", heading + "\n  予約一覧の読み込み: /x/a.pdf\nReadError: 予約一覧の 1 ページに表が見つかりません。\n", false,
-       "予約一覧の 1 ページに表が見つかりません。", "q-error"},
-      {"a CSV that gives nothing", heading + "\nReadError: 予約データを1件も読み取れませんでした。\n", true,
+  };
+  const Case cases[] = {
+      {"no configuration", known(Kind::no_config, "取り込み設定が見つかりません。"), "予約.csv", "取り込み設定が見つかりません。",
+       "q-config"},
+      {"no record in a PDF", known(Kind::no_records, "予約データを1件も読み取れませんでした。"), "予約.pdf",
+       "予約データを1件も読み取れませんでした。", "q-error"},
+      {"no record in a CSV", known(Kind::no_records, "予約データを1件も読み取れませんでした。"), "予約.csv",
        "予約データを1件も読み取れませんでした。", "q-config"},
-      {"too many rows", heading + "\nReadError: 行数が上限（50,000 行）を超えています。\n", true,
+      {"an empty file", known(Kind::empty_file, "ファイルが空っぽです（0 バイト）。"), "空.xlsx",
+       "ファイルが空っぽです（0 バイト）。", "q-config"},
+      {"a fake PDF", known(Kind::read_error, "予約一覧の 1 ページに表が見つかりません。"), "a.pdf",
+       "予約一覧の 1 ページに表が見つかりません。", "q-error"},
+      {"too many rows", known(Kind::read_error, "行数が上限（50,000 行）を超えています。"), "a.csv",
        "行数が上限（50,000 行）を超えています。", "q-large"},
-      {"memory", heading + "\nMemoryError: メモリが足りなくなったため…（std::bad_alloc）\n", false,
-       "メモリが足りなくなったため…（std::bad_alloc）", "q-large"},
-      {"a setting the check cannot use", heading + "\nValueError: 設定「open_hours」の時刻が読めません: \"9時\"\n", false,
-       "設定「open_hours」の時刻が読めません: &quot;9時&quot;", "q-settings"},
-      {"two lines", heading + "\nReadError: 1行目 <b>\n2行目\n", false, "1行目 &lt;b&gt;<br>2行目", "q-error"},
-      {"a library's words", heading + "\nstd::runtime_error: ReadError: boom\n", false, "", ""},
-      {"no trace", "", false, "", ""},
+      {"memory", known(Kind::read_error, "メモリが足りなくなったため…"), "a.pdf", "メモリが足りなくなったため…", "q-large"},
+      {"a setting the check cannot use", known(Kind::read_error, "設定「open_hours」の時刻が読めません: \"9時\""),
+       "a.pdf", "設定「open_hours」の時刻が読めません: &quot;9時&quot;", "q-settings"},
+      {"two lines", known(Kind::read_error, "1行目 <b>\n2行目"), "a.pdf", "1行目 &lt;b&gt;<br>2行目", "q-error"},
+      // The trace says ReadError, but the page never reads the trace.
+      {"a library's words", unknown(std::string(FAILURE_TRACE_HEADING) + "\nReadError: boom\n"), "a.pdf", "", ""},
+      {"no trace", unknown(""), "a.csv", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ImportHelp help;
-    help.spreadsheet = c.spreadsheet;
-    const std::string html = render_error_html("予約.csv", c.trace, "", ErrorFilePlace::moved, &help);
+    const std::string html = render_error_html(c.file, c.failure, "", ErrorFilePlace::moved);
     const std::vector<std::string> h2 = inner_all(html, "<h2>");
+    const bool spreadsheet = c.file.find(".pdf") == std::string::npos;
+    EXPECT_EQ(has(html, "取り込み設定画面.html"), spreadsheet);
     if (c.cause.empty()) {
-      EXPECT_EQ(h2.front(), "よくある原因は、この3つです");
+      EXPECT_EQ(h2, (std::vector<std::string>{kCommonCauses, "してほしいこと"}));
       EXPECT_FALSE(has(html, "class=\"card cause\""));
       continue;
     }
-    ASSERT_EQ(h2.front(), "読み取れなかった理由");
+    EXPECT_EQ(h2, (std::vector<std::string>{"読み取れなかった理由", "してほしいこと"}));
+    EXPECT_FALSE(has(html, "① 予約システムの書き出し形式"));
     const std::string box = inner(html, "<div class=\"card cause\">");
     EXPECT_EQ(box.rfind(c.cause + "<br><a href=\"ソルネちゃんのQ&A.html#" + c.answer + "\">", 0), 0u) << box;
-    EXPECT_EQ(has(box, "<a href=\"取り込み設定画面.html\">"), c.spreadsheet) << box;
-    EXPECT_LT(html.find("読み取れなかった理由"), html.find("よくある原因"));
+    EXPECT_EQ(has(box, "<a href=\"取り込み設定画面.html\">"), spreadsheet) << box;
     EXPECT_TRUE(has(html, "<details class=\"tech\"><summary>"));  // the trace stays, folded
   }
 }
 
 TEST(ErrorPageTest, DetailFoldedLastAndEscaped) {
   std::string trace = "\nwhile reading a<b>.csv\nReadError: 1 & 2 'x' \"y\"\n";
-  std::string html = render_error_html("a&b<1>.csv", trace, "C:\\Users\\<x>");
+  std::string html = render_error_html("a&b<1>.csv", unknown(trace), "C:\\Users\\<x>");
   EXPECT_EQ(inner(html, "<div class=\"f\">"), "a&amp;b&lt;1&gt;.csv");
   EXPECT_EQ(inner(html, "<div class=\"path\">"), "C:\\Users\\&lt;x&gt;");
   std::string wrap = inner(html, "<div class=\"wrap\">");
@@ -105,43 +130,99 @@ TEST(ErrorPageTest, DetailFoldedLastAndEscaped) {
 }
 
 TEST(ErrorPageTest, EmptyDetailAndInboxLeaveTheirBoxesOut) {
-  std::string html = render_error_html("x.pdf");
+  std::string html = render_error_html("x.pdf", unknown(""));
   EXPECT_FALSE(has(html, "<details"));
   EXPECT_FALSE(has(html, "class=\"path\""));
   EXPECT_TRUE(has(html, "<b>読み取れなかったファイルの場所</b>（「エラー」フォルダに移してあります）</div>"));
 }
 
-// A CSV or Excel file: the configurations tried come first, escaped, with
-// the link to their screen; without them the link stands on its own card
-// after what to do. Without help (a PDF) neither.
-TEST(ErrorPageTest, ImportConfigurationsTriedAndTheirScreen) {
+ConfigFit fit(const std::string& name, const std::string& file, std::vector<std::string> header,
+              std::vector<std::string> expected, std::vector<std::string> missing, std::string encoding = "cp932") {
+  ConfigFit f;
+  f.name = name;
+  f.path = "/設定/" + file;
+  f.header = std::move(header);
+  f.expected = std::move(expected);
+  f.missing = std::move(missing);
+  f.encoding = std::move(encoding);
+  return f;
+}
+
+// No configuration fits: that is the cause, alone, and each configuration
+// stands beside the file's own header row as it read it, escaped, its
+// columns marked found or missing; a configuration that cannot be used says
+// why, and one whose encoding leaves bytes undecoded names the likely one.
+TEST(ErrorPageTest, NoFittingConfigurationShowsEachBesideTheFilesHeader) {
+  std::vector<ConfigFit> fits = {
+      fit("ワカバ予約", "ワカバ予約.json", {"譌･莉\xEF\xBF\xBD", "髢句ｧ"}, {"日付", "開始"}, {"日付", "開始"}),
+      fit("b.json", "b.json", {"日付", "<開始>", " 名前"}, {"日付", "開始", "名前"}, {"開始", "名前"}, "utf-8-sig"),
+      fit("壊れた.json", "壊れた.json", {"日付", "<開始>"}, {}, {}, "utf-8-sig"),
+      fit("空.json", "空.json", {}, {"日付"}, {"日付"}, ""),
+  };
+  fits[0].likely_encoding = "utf-8-sig";
+  fits[2].problem = "取り込み設定「壊れた.json」を読み取れません";
+  fits[2].guessed = true;
+  ReadFailure failure = known(Kind::no_fitting_config, "このファイルに合う取り込み設定がありません。");
+  failure.fits = fits;
+  const std::string html = render_error_html("予約.csv", failure, "/x/エラー");
+
+  EXPECT_EQ(inner_all(html, "<h2>"), (std::vector<std::string>{"このファイルに合う取り込み設定がありません", "してほしいこと"}));
+  EXPECT_EQ(inner(html, "<div class=\"card cause\">").rfind("このファイルに合う取り込み設定がありません。<br>", 0), 0u);
+  const std::vector<std::string> cards = inner_all(html, "<div class=\"card fit\">");
+  ASSERT_EQ(cards.size(), 4u);
+  auto cells = [](const std::string& card, std::size_t which) {
+    return inner_all(inner_all(card, "<div class=\"cells\">").at(which), "<span class=\"cell\">");
+  };
+  EXPECT_EQ(inner(cards[0], "<b>"), "ワカバ予約（ワカバ予約.json）");
+  EXPECT_TRUE(has(cards[0], "ファイルの見出しの行（文字コード「cp932」で読んだもの）:"));
+  EXPECT_EQ(cells(cards[0], 0), (std::vector<std::string>{"譌･莉\xEF\xBF\xBD", "髢句ｧ"}));
+  EXPECT_EQ(inner_all(cards[0], "<span class=\"cell miss\">"), (std::vector<std::string>{"✗ 日付", "✗ 開始"}));
+  EXPECT_TRUE(has(cards[0], "文字コード「cp932」では読めない文字があります。このファイルは「utf-8-sig」で書かれているようです。"));
+
+  EXPECT_EQ(cells(cards[1], 0), (std::vector<std::string>{"日付", "&lt;開始&gt;", " 名前"}));
+  EXPECT_EQ(cells(cards[1], 1), std::vector<std::string>{"✓ 日付"});
+  EXPECT_EQ(inner_all(cards[1], "<span class=\"cell miss\">"), (std::vector<std::string>{"✗ 開始", "✗ 名前"}));
+  EXPECT_FALSE(has(cards[1], "読めない文字"));
+
+  EXPECT_TRUE(has(cards[2], "ファイルの見出しの行（文字コードを「utf-8-sig」と見当をつけて読んだもの）:"));
+  EXPECT_TRUE(has(cards[2], "この設定は使えません: 取り込み設定「壊れた.json」を読み取れません"));
+  EXPECT_FALSE(has(cards[2], "この設定が探す列"));
+
+  EXPECT_TRUE(has(cards[3], "ファイルの見出しの行:</div>")) << "a workbook is read without an encoding";
+  EXPECT_TRUE(has(cards[3], "<span class=\"cell none\">見出しの行がありません</span>"));
+
+  EXPECT_FALSE(has(html, kCommonCauses));
+  EXPECT_EQ(probe::count(html, "<a href=\"取り込み設定画面.html\">取り込み設定画面</a>"), 1u);
+  EXPECT_TRUE(has(html, "<a href=\"ソルネちゃんのQ&A.html#q-config\">"));
+}
+
+// A long header row shows its first cells and counts the rest.
+TEST(ErrorPageTest, ALongHeaderRowIsCut) {
+  std::vector<std::string> header;
+  for (int i = 0; i < 45; ++i) header.push_back("列" + std::to_string(i));
+  ReadFailure failure = known(Kind::no_fitting_config, "合いません。");
+  failure.fits = {fit("a.json", "a.json", header, {"日付"}, {"日付"})};
+  const std::string html = render_error_html("予約.csv", failure);
+  const std::string row = inner(html, "<div class=\"cells\">");
+  EXPECT_EQ(inner_all(row, "<span class=\"cell\">").size(), 30u);
+  EXPECT_EQ(inner(row, "<span class=\"cell none\">"), "ほか15列");
+}
+
+// A CSV or Excel file whose failure the page cannot tell links the
+// configuration screen on a card of its own after what to do; a PDF does not.
+TEST(ErrorPageTest, TheConfigurationScreenForASpreadsheetOfUnknownFailure) {
   const std::string link = "<a href=\"取り込み設定画面.html\">取り込み設定画面</a>";
-  ImportHelp tried{true, {"ワカバ予約（ワカバ予約.json）: \"予約日\" の列が見つかりません", "a<b>.json: \"開始\" の列が見つかりません"}};
-  std::string html = render_error_html("予約.csv", "trace\n", "/x/エラー", ErrorFilePlace::moved, &tried);
-  EXPECT_EQ(inner_all(html, "<h2>"),
-            (std::vector<std::string>{"取り込み設定と列が合いませんでした", "よくある原因は、この3つです", "してほしいこと"}));
-  const std::string card = inner(html, "<div class=\"card\">");
-  EXPECT_EQ(inner_all(card, "<li>"),
-            (std::vector<std::string>{"ワカバ予約（ワカバ予約.json）: &quot;予約日&quot; の列が見つかりません",
-                                      "a&lt;b&gt;.json: &quot;開始&quot; の列が見つかりません"}));
-  EXPECT_TRUE(has(card, "</ul>" + link + "で、"));
-  EXPECT_EQ(probe::count(html, link), 1u);
-  EXPECT_EQ(inner_all(html, "<div class=\"card\">").size(), 5u);
-
-  ImportHelp link_only{true, {}};
-  html = render_error_html("予約.csv", "trace\n", "/x/エラー", ErrorFilePlace::moved, &link_only);
-  EXPECT_EQ(inner_all(html, "<h2>"), (std::vector<std::string>{"よくある原因は、この3つです", "してほしいこと"}));
-  auto cards = inner_all(html, "<div class=\"card\">");
-  ASSERT_EQ(cards.size(), 5u);
-  EXPECT_EQ(cards[4], "CSV・Excel の読み方（取り込み設定）は、" + link + "で確かめられます。");
-  EXPECT_LT(html.find(cards[4]), html.find("<div class=\"ok\">"));
-
-  const ImportHelp pdf;  // not read through a configuration
-  for (const ImportHelp* none : {static_cast<const ImportHelp*>(nullptr), &pdf}) {
-    html = render_error_html("予約.pdf", "trace\n", "/x/エラー", ErrorFilePlace::moved, none);
-    EXPECT_FALSE(has(html, "取り込み設定画面"));
-    EXPECT_EQ(inner_all(html, "<div class=\"card\">").size(), 4u);
+  for (const std::string file : {"予約.csv", "予約.XLSX", "予約.xls"}) {
+    SCOPED_TRACE(file);
+    const std::string html = render_error_html(file, unknown("trace\n"), "/x/エラー", ErrorFilePlace::moved);
+    auto cards = inner_all(html, "<div class=\"card\">");
+    ASSERT_EQ(cards.size(), 5u);
+    EXPECT_EQ(cards[4], "CSV・Excel の読み方（取り込み設定）は、" + link + "で確かめられます。");
+    EXPECT_LT(html.find(cards[4]), html.find("<div class=\"ok\">"));
   }
+  const std::string html = render_error_html("予約.pdf", unknown("trace\n"), "/x/エラー", ErrorFilePlace::moved);
+  EXPECT_FALSE(has(html, "取り込み設定画面"));
+  EXPECT_EQ(inner_all(html, "<div class=\"card\">").size(), 4u);
 }
 
 }  // namespace

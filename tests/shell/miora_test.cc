@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "common/files.h"
+#include "tests/fixtures/pdf_writer.h"
 #include "tests/fixtures/shift_pdf.h"
 #include "tests/fixtures/vantoza_pdf.h"
 #include "tests/fixtures/scoped_env.h"
@@ -129,20 +130,53 @@ TEST_F(MioraCommandTest, WithoutSchedule) {
             std::string(60, '=') + "\nミオラ結果\n対象: 令和8.07.06　予約件数: 1件　シフト表: なし\n" + std::string(60, '=') + "\n");
 }
 
-// A list of no appointment is a wrong file, never a clean book: the schedule
-// named first, or a list printed without rows.
-TEST_F(MioraCommandTest, AListWithoutAppointmentsFails) {
+// A list whose table is there without any appointment (a closed week) is a
+// real, empty list: the report of an empty run, status 0. A PDF without the
+// list's table (the schedule named first, a letter) is the wrong file:
+// status 1, and the line says so.
+TEST_F(MioraCommandTest, AnEmptyListIsReportedAndAPdfWithoutTheListFails) {
   fixtures::list_pdf(two_days()).save(dir_.sub("予約一覧.pdf"));
   fixtures::shift_pdf(july()).save(dir_.sub("勤務予定表.pdf"));
-  fixtures::ListDocument none;
-  none.rows = {booking("合計", "0件", "", "", "", "", "")};
-  fixtures::list_pdf(none).save(dir_.sub("none.pdf"));
-  for (const std::string& args : {q("勤務予定表.pdf") + " " + q("予約一覧.pdf"), q("none.pdf")}) {
-    SCOPED_TRACE(args);
-    EXPECT_EQ(run(args), 1);
+  fixtures::ListDocument totals;  // the headings, then a totals row
+  totals.rows = {booking("合計", "0件", "", "", "", "", "")};
+  fixtures::list_pdf(totals).save(dir_.sub("合計だけ.pdf"));
+  fixtures::ListDocument closed;  // the headings boxed, no row at all
+  closed.layout.closing_rule = true;
+  fixtures::list_pdf(closed).save(dir_.sub("休診週.pdf"));
+  fixtures::PdfWriter letter;  // text without any rule
+  letter.add_page();
+  letter.text_top(40, 40, "予約日 予約時間 のお知らせ");
+  letter.save(dir_.sub("お知らせ.pdf"));
+  fixtures::ListDocument headings_only;  // one rule, the headings under it
+  fixtures::list_pdf(headings_only).save(dir_.sub("見出しだけ.pdf"));
+
+  const std::string empty_report = std::string(60, '=') + "\nミオラ結果\n対象: —　予約件数: 0件　シフト表: なし\n" +
+                                   std::string(60, '=') + "\n\n【問題点】エラー 0件 / 警告・注意 0件\n\n  問題は見つかりませんでした。\n";
+  struct Case {
+    std::string args;
+    bool empty_run;  // else a failure naming the mistake
+  };
+  const Case cases[] = {
+      {q("合計だけ.pdf"), true},
+      {q("休診週.pdf"), true},
+      {q("勤務予定表.pdf") + " " + q("予約一覧.pdf"), false},
+      {q("見出しだけ.pdf"), true},
+      {q("お知らせ.pdf"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    if (c.empty_run) {
+      ASSERT_EQ(run(c.args), 0) << err();
+      EXPECT_EQ(out(), empty_report);
+      EXPECT_EQ(err(), "");
+      continue;
+    }
+    EXPECT_EQ(run(c.args), 1);
     expect_one_line_failure();
     EXPECT_NE(err().find("予約一覧の読み込み: "), std::string::npos) << err();
-    EXPECT_NE(err().find("予約を1件も読み取れませんでした"), std::string::npos) << err();
+    EXPECT_NE(err().find("ReadError: 予約一覧の表が見つかりません。1つ目に予約一覧のPDF、2つ目に勤務予定表のPDFを指定しているか"),
+              std::string::npos)
+        << err();
   }
 }
 

@@ -66,6 +66,8 @@ TEST_F(ReportHtmlCommandTest, ReadsCsvThroughTheDataFoldersConfiguration) {
   std::string page = files::read_all(dir_.sub("csv.html"));
   EXPECT_TRUE(has(page, "🗂️ 予約 5件")) << page.substr(0, 2000);
   EXPECT_TRUE(has(page, "予約一覧: ハクモクレン予約帳"));
+  // The footer names the configuration read through, as the watcher's page does.
+  EXPECT_TRUE(has(page, "<div class=\"config\">取り込み設定: ハクモクレン予約帳（ハクモクレン予約帳.json）</div>"));
 
   // With a second one that fits the header as well, the state's
   // import_config chooses, as in the watcher; another.json leaves every row
@@ -77,6 +79,10 @@ TEST_F(ReportHtmlCommandTest, ReadsCsvThroughTheDataFoldersConfiguration) {
   files::write_all(dir_.sub("home/sorune/.watch_state.json"), R"({"import_config": "ハクモクレン予約帳.json"})");
   ASSERT_EQ(run("\"" + csv + "\" " + q("csv2.html")), 0) << stderr_text();
   EXPECT_TRUE(has(files::read_all(dir_.sub("csv2.html")), "予約一覧: ハクモクレン予約帳"));
+  files::write_all(dir_.sub("home/sorune/.watch_state.json"), R"({"import_config": "another.json"})");
+  EXPECT_EQ(run("\"" + csv + "\" " + q("csv3.html")), 1);
+  EXPECT_TRUE(has(stderr_text(), " / 取り込み設定: 別のシステム（another.json）（状態ファイルの import_config で指定） / " + kNoRecords))
+      << stderr_text();
 
   EXPECT_EQ(run(q("list.txt") + " " + q("x.html")), 1);  // not there at all
   EXPECT_TRUE(has(stderr_text(), "予約一覧の読み込み: " + dir_.sub("list.txt")));
@@ -88,21 +94,25 @@ TEST_F(ReportHtmlCommandTest, AListWithoutAnyRecordIsAFailureNotACleanBook) {
   struct Case {
     const char* what;
     std::string list;
+    std::string message;  // the failure's last piece of the line
   };
   files::write_all(dir_.sub("empty.csv"), "");
   files::write_all(dir_.sub("empty.json"), "[]");
   const Case cases[] = {
-      {"an empty CSV", dir_.sub("empty.csv")},
-      {"a shift schedule given as the list", std::string(SORUNE_SOURCE_DIR) + "/resources/sample/勤務予定表_サンプル.pdf"},
-      {"a CSV read with another system's configuration",
-       std::string(SORUNE_SOURCE_DIR) + "/tests/import/data/ハクモクレン予約帳_予約一覧.csv"},
-      {"an empty JSON list", dir_.sub("empty.json")},
+      {"an empty CSV", dir_.sub("empty.csv"), "ReadError: ファイルが空っぽです（0 バイト）。"},
+      {"a shift schedule given as the list", std::string(SORUNE_SOURCE_DIR) + "/resources/sample/勤務予定表_サンプル.pdf",
+       kNoRecords},
+      {"a CSV that another system's configuration does not fit",
+       std::string(SORUNE_SOURCE_DIR) + "/tests/import/data/ハクモクレン予約帳_予約一覧.csv",
+       " / 取り込み設定: other.json / ReadError: このファイルに合う取り込み設定がありません。ファイルの見出しの行に、"
+       "どの取り込み設定の列もそろっていませんでした。 / ・other.json: \"日付\"、\"開始\" の列が見つかりません"},
+      {"an empty JSON list", dir_.sub("empty.json"), kNoRecords},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(run("\"" + c.list + "\" " + q("out.html")), 1);
     EXPECT_TRUE(has(stderr_text(), "予約一覧の読み込み: " + c.list)) << stderr_text();
-    EXPECT_TRUE(has(stderr_text(), kNoRecords)) << stderr_text();
+    EXPECT_TRUE(has(stderr_text(), c.message)) << stderr_text();
     EXPECT_FALSE(files::exists(dir_.sub("out.html")));
   }
 

@@ -10,10 +10,10 @@
 #include "common/error.h"
 #include "common/files.h"
 #include "common/safe_text.h"
+#include "import/load_records.h"
 #include "platform/file_identity.h"
 #include "report/page_helpers.h"
 #include "watcher/filing.h"
-#include "watcher/import_choice.h"
 #include "watcher/process.h"
 #include "watcher/drop_folder.h"
 #include "watcher/watch_log.h"
@@ -114,12 +114,13 @@ TEST_P(ProcessCaseTest, EndsInItsFolderWithItsPageOpened) {
 const std::string kNoRecords = "ReadError: " + std::string(NO_RECORDS_MESSAGE);
 const std::string kNoConfig = "ReadError: " + std::string(NO_CONFIG_MESSAGE);
 const std::string kEmpty = "ReadError: " + std::string(EMPTY_FILE_MESSAGE);
+const std::string kNoFit = "ReadError: " + std::string(NO_FITTING_CONFIG_MESSAGE);
 // A list that gave nothing while its configuration names columns it lacks.
-const std::string kShippedMisses = kNoRecords +
+const std::string kShippedMisses = kNoFit +
     "\n・ハクモクレン予約帳（ハクモクレン予約帳.json）: \"予約日\"、\"予約時間\"、\"予約区分\"、\"患者番号\"、\"患者氏名\" "
     "ほか9つの列が見つかりません";
 const std::string kWorkbookMisses =
-    kNoRecords + "\n・予約一覧ブック.json: \"日付\"、\"開始\"、\"終了\"、\"患者ID\"、\"名前\" ほか2つの列が見つかりません";
+    kNoFit + "\n・予約一覧ブック.json: \"日付\"、\"開始\"、\"終了\"、\"患者ID\"、\"名前\" ほか2つの列が見つかりません";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ProcessCaseTest,
@@ -172,170 +173,37 @@ TEST_F(ProcessFailureTextTest, StrayBytesNeverReachTheLogOrThePage) {
 
 class ConfigChoiceTest : public test_util::WatchFixture {};
 
-TEST_F(ConfigChoiceTest, SamplesNeverAndTheStateOnlyByExactFileName) {
+// The clinic's choice is the state's import_config, read afresh for every
+// file: a damaged state or a value that is no text chooses nothing, and the
+// header decides (here neither configuration fits, so the first is used).
+TEST_F(ConfigChoiceTest, TheStatesImportConfigIsTheClinicsChoice) {
   struct Case {
     const char* what;
-    std::vector<std::string> configs;
     std::optional<std::string> state;  // the state file's text
-    std::optional<std::string> want;   // file name of the answer
+    std::string want;                  // the configuration the page names
   };
   const std::vector<Case> cases = {
-      {"no configuration folder", {}, std::nullopt, std::nullopt},
-      {"only samples", {"_サンプル.json", "_見本.json"}, R"({"import_config": "_サンプル.json"})", std::nullopt},
-      {"one besides a sample", {"_サンプル.json", "b.json"}, R"({"import_config": "a.json"})", "b.json"},
-      {"two, no state", {"b.json", "a.json"}, std::nullopt, "a.json"},
-      {"two, the state names the second", {"a.json", "b.json"}, R"({"import_config": "b.json"})", "b.json"},
-      {"two, other letter case", {"a.json", "b.json"}, R"({"import_config": "B.json"})", "a.json"},
-      {"two, without extension", {"a.json", "b.json"}, R"({"import_config": "b"})", "a.json"},
-      {"two, a name of none", {"a.json", "b.json"}, R"({"import_config": "c.json"})", "a.json"},
-      {"two, not a text", {"a.json", "b.json"}, R"({"import_config": 2})", "a.json"},
-      {"two, damaged state", {"a.json", "b.json"}, "\xEF\xBB\xBF{\"import_config\": \"b.json\"}", "a.json"},
-      {"upper-case extension", {"A.JSON", "b.json"}, R"({"import_config": "A.JSON"})", "A.JSON"},
-      {"a sample named in the state", {"_s.json", "a.json", "b.json"}, R"({"import_config": "_s.json"})", "a.json"},
+      {"no state file", std::nullopt, "a.json"},
+      {"the state names the second", R"({"import_config": "b.json"})", "b.json"},
+      {"other letter case", R"({"import_config": "B.json"})", "a.json"},
+      {"not a text", R"({"import_config": 2})", "a.json"},
+      {"a state saved with a byte-order mark", "\xEF\xBB\xBF{\"import_config\": \"b.json\"}", "a.json"},
+      {"not JSON", "{\"import_config\": ", "a.json"},
   };
-  // Configurations that name no column fit no file: the header never
-  // decides here, the file-name order does.
-  const std::string dir = files::join(data(), "取り込み設定");
-  const std::string file = dir_.sub("予約.csv");
-  files::write_all(file, "日付,開始\n2026/07/06,9:00\n");
+  const std::string columns = R"({"columns": {"予約日": "日付", "開始": "開始", "終了": "終了", "チェア": "ユニット"}})";
+  add_config("a.json", columns);
+  add_config("b.json", columns);
+  ensure_inbox();
+  int minute = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(files::to_path(dir));
     fs::remove(files::to_path(P().STATE_FILE));
-    for (const std::string& name : c.configs) add_config(name, "{}");
     if (c.state) files::write_all(P().STATE_FILE, *c.state);
-    std::optional<ImportChoice> got = choose_import_config(file);
-    EXPECT_EQ(got ? std::optional<std::string>(got->path) : std::nullopt,
-              c.want ? std::optional<std::string>(files::join(dir, *c.want)) : std::nullopt);
+    const auto at = local_time(2026, 7, 6, 10, minute++, 0);
+    const ProcessResult result = test_util::process_at(drop_text("予約.csv", "日付,開始,終了\n2026/07/06,9:00,9:30\n"), at);
+    ASSERT_TRUE(result.page);
+    EXPECT_TRUE(has(files::read_all(*result.page), "<div class=\"config\">取り込み設定: " + c.want + "</div>")) << log_text();
   }
-}
-
-// With several configurations and none named in the state, the one whose
-// columns all stand in the file's header is taken; when none or several
-// fit, the first (of those that fit, or that can be loaded).
-TEST_F(ConfigChoiceTest, TheHeaderChoosesWhenTheStateNamesNone) {
-  const std::string fits = R"({"name": "ワカバ予約", "columns": {"予約日": "日付", "開始": "開始", "氏名": "名前", "時間帯": ""}})";
-  const std::string fits_too = R"({"columns": {"予約日": "日付", "開始": "開始"}})";
-  const std::string misses = R"({"name": "ハクモクレン予約帳", "columns": {"予約日": "予約日", "時間帯": "予約時間"}})";
-  const std::string misses_one = R"({"columns": {"予約日": "日付", "開始": "開始", "チェア": "ユニット"}})";
-  const std::string broken = R"({"columns": {"予約日": )";
-  const std::string list = "予約一覧\n日付,開始,終了,名前\n2026/07/06,9:00,9:30,山田\n";
-  const std::string grid = "時間,Dr1\n9:00,9:00-9:30<12>\n";
-  struct Case {
-    const char* what;
-    std::vector<std::pair<std::string, std::string>> configs;  // file name, text
-    std::optional<std::string> state;                          // import_config
-    std::string file = "予約.csv";
-    std::string bytes;
-    std::string want;    // file name of the answer
-    std::string reason;  // the reason's beginning
-    // Each configuration's fit in file-name order: "o" fits, "x" misses a
-    // column, "!" could not be matched; "-" the header was not looked at,
-    // "" it could not be read.
-    std::string fit;
-  };
-  const std::vector<Case> cases = {
-      {"two, the second fits", {{"ハクモクレン予約帳.json", misses}, {"ワカバ予約.json", fits}}, {}, "予約.csv", list,
-       "ワカバ予約.json", "見出しの列がそろうのはこの設定だけ", "xo"},
-      {"two, none fits", {{"ハクモクレン予約帳.json", misses}, {"ワカバ予約.json", misses_one}}, {}, "予約.csv", list,
-       "ハクモクレン予約帳.json", "見出しの列がそろう設定がないため", "xx"},
-      {"two, both fit: the first", {{"a.json", fits_too}, {"b.json", fits}}, {}, "予約.csv", list, "a.json",
-       "見出しの列がそろう設定が2つあるため", "oo"},
-      {"three, the last fits", {{"a.json", misses}, {"b.json", misses_one}, {"c.json", fits}}, {}, "予約.csv", list,
-       "c.json", "見出しの列がそろうのはこの設定だけ", "xxo"},
-      {"three, the last two fit: the first of them", {{"a.json", misses}, {"b.json", fits}, {"c.json", fits_too}}, {},
-       "予約.csv", list, "b.json", "見出しの列がそろう設定が2つ", "xoo"},
-      {"the state names one: it wins over the one that fits", {{"a.json", misses}, {"b.json", fits}}, "a.json",
-       "予約.csv", list, "a.json", "状態ファイルの import_config", "-"},
-      {"the state names a sample: the header decides", {{"_見本.json", fits}, {"a.json", misses}, {"b.json", fits}},
-       "_見本.json", "予約.csv", list, "b.json", "見出しの列がそろうのはこの設定だけ", "xo"},
-      {"a sample that fits is never taken", {{"_見本.json", fits}, {"a.json", misses}, {"b.json", misses_one}}, {},
-       "予約.csv", list, "a.json", "見出しの列がそろう設定がないため", "xx"},
-      {"a broken one is passed over for the one that fits", {{"a.json", broken}, {"b.json", fits}}, {}, "予約.csv",
-       list, "b.json", "見出しの列がそろうのはこの設定だけ", "!o"},
-      {"a broken first one is no answer when none fits", {{"a.json", broken}, {"b.json", misses}}, {}, "予約.csv", list,
-       "b.json", "見出しの列がそろう設定がないため、読み込める設定のうち", "!x"},
-      {"a grid export fits any: the first", {{"a.json", misses}, {"b.json", fits}}, {}, "予約.csv", grid, "a.json",
-       "マス目型の予約表", "oo"},
-      {"a workbook that cannot be read: the first that loads", {{"a.json", broken}, {"b.json", fits}}, {},
-       "予約.xlsx", "not a workbook", "b.json", "ファイルの見出しを読めないため", ""},
-  };
-  const std::string dir = files::join(data(), "取り込み設定");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove_all(files::to_path(dir));
-    fs::remove(files::to_path(P().STATE_FILE));
-    for (const auto& [name, text] : c.configs) add_config(name, text);
-    if (c.state) files::write_all(P().STATE_FILE, R"({"import_config": ")" + *c.state + "\"}");
-    const std::string file = dir_.sub(c.file);
-    files::write_all(file, c.bytes);
-
-    const std::optional<ImportChoice> got = choose_import_config(file);
-    ASSERT_TRUE(got);
-    EXPECT_EQ(got->path, files::join(dir, c.want));
-    EXPECT_EQ(got->reason.rfind(c.reason, 0), 0u) << got->reason;
-    std::string fit = got->fits ? "" : "-";
-    for (const ConfigFit& f : got->fits.value_or(std::vector<ConfigFit>{})) {
-      fit += !f.problem.empty() ? "!" : f.fits() ? "o" : "x";
-      EXPECT_NE(files::file_name(f.path).rfind('_', 0), 0u) << "a sample is never tried";
-      // A configuration that could not be matched says why.
-      if (!f.problem.empty()) {
-        EXPECT_NE(f.problem.find("取り込み設定「a.json」を読み取れません"), std::string::npos) << f.problem;
-      }
-    }
-    EXPECT_EQ(fit, c.fit);
-  }
-}
-
-TEST_F(ConfigChoiceTest, TheExtensionDecidesTheReader) {
-  // Without any configuration a spreadsheet fails for the missing
-  // configuration, anything else in the PDF reader.
-  struct Case {
-    const char* name;
-    bool spreadsheet;
-  };
-  const Case cases[] = {{"a.csv", true},  {"a.CSV", true},  {"a.xls", true},   {"a.xlsx", true},  {"a.Xlsm", true},
-                        {"a.pdf", false}, {"a.txt", false}, {"a.csv.pdf", false}, {"csv", false}, {".csv", false},
-                        {"a.tsv", false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = dir_.sub(c.name);
-    files::write_all(path, "予約日,開始\n");
-    try {
-      load_records(path);
-      ADD_FAILURE() << "no failure";
-    } catch (const ReadError& e) {
-      EXPECT_EQ(std::string(e.what()) == NO_CONFIG_MESSAGE, c.spreadsheet) << e.what();
-    }
-  }
-}
-
-TEST_F(ConfigChoiceTest, TheConfigurationReadThroughIsNamedAndTheChoiceExplained) {
-  add_shipped_config();
-  add_config("another.json", R"({"name": "別のシステム", "encoding": "cp932", "columns": {"予約日": "日付"}})");
-  const std::string csv = test_util::source_file(kCsv);
-  // another.json comes first by name, but only the shipped one fits.
-  LoadedRecords loaded = load_records(csv);
-  EXPECT_EQ(loaded.recs.size(), 5u);
-  EXPECT_EQ(loaded.source, "ハクモクレン予約帳");
-  EXPECT_EQ(loaded.config, "ハクモクレン予約帳（ハクモクレン予約帳.json）");
-  EXPECT_EQ(loaded.choice,
-            "取り込み設定の選択: ハクモクレン予約帳_予約一覧.csv → ハクモクレン予約帳（ハクモクレン予約帳.json）"
-            "（見出しの列がそろうのはこの設定だけ）");
-
-  // Named in the state, another.json reads the file although it does not
-  // fit; since the shipped one fits, the list is merely empty.
-  files::write_all(P().STATE_FILE, R"({"import_config": "another.json"})");
-  loaded = load_records(csv);
-  EXPECT_TRUE(loaded.recs.empty());
-  EXPECT_EQ(loaded.source, "別のシステム");
-  EXPECT_EQ(loaded.config, "別のシステム（another.json）");
-  EXPECT_EQ(loaded.choice, "取り込み設定の選択: ハクモクレン予約帳_予約一覧.csv → 別のシステム（another.json）（状態ファイルの import_config で指定）");
-
-  // A PDF is read without any.
-  loaded = load_records(test_util::source_file(kListPdf));
-  EXPECT_EQ(loaded.config, "");
-  EXPECT_EQ(loaded.choice, "");
 }
 
 // No configuration fits and nothing was read: the page says what each
@@ -356,21 +224,29 @@ TEST_F(ConfigChoiceTest, TheUnreadablePageListsWhatEachConfigurationMissed) {
       "ハクモクレン予約帳（ハクモクレン予約帳.json）: \"予約日\"、\"予約時間\" の列が見つかりません",
       "ワカバ予約（ワカバ予約.json）: \"予約日\"、\"開始時刻\"、\"<氏名>\" の列が見つかりません",
   };
-  const std::vector<std::string> items = probe::inner_all(html, "<li>");
-  ASSERT_EQ(items.size(), 5u) << "three configurations, then the two steps of what to do";
-  EXPECT_EQ(items[0], esc(tried[0]));
-  EXPECT_EQ(items[1], esc(tried[1]));
-  EXPECT_EQ(items[2].rfind("壊れた.json: 取り込み設定「壊れた.json」を読み取れません: ", 0), 0u) << items[2];
-  EXPECT_EQ(probe::inner_all(html, "<h2>")[0], "取り込み設定と列が合いませんでした");
+  // One card per configuration, the file's header beside what it looks for.
+  const std::vector<std::string> cards = probe::inner_all(html, "<div class=\"card fit\">");
+  ASSERT_EQ(cards.size(), 3u);
+  EXPECT_EQ(probe::inner(cards[0], "<b>"), "ハクモクレン予約帳（ハクモクレン予約帳.json）");
+  EXPECT_EQ(probe::inner(cards[1], "<b>"), "ワカバ予約（ワカバ予約.json）");
+  for (const std::string& card : cards) {
+    EXPECT_EQ(probe::inner_all(probe::inner(card, "<div class=\"cells\">"), "<span class=\"cell\">"),
+              (std::vector<std::string>{"日付", "開始"}));
+  }
+  EXPECT_EQ(probe::inner_all(cards[1], "<span class=\"cell miss\">"),
+            (std::vector<std::string>{"✗ 予約日", "✗ 開始時刻", "✗ &lt;氏名&gt;"}));
+  EXPECT_TRUE(has(cards[2], "この設定は使えません: 取り込み設定「壊れた.json」を読み取れません: ")) << cards[2];
+  EXPECT_FALSE(has(cards[2], "JSONライブラリ")) << "the library's words stay in the trace";
+  EXPECT_EQ(probe::inner_all(html, "<h2>")[0], "このファイルに合う取り込み設定がありません");
   EXPECT_TRUE(has(html, "<a href=\"取り込み設定画面.html\">取り込み設定画面</a>"));
-  EXPECT_LT(html.find("取り込み設定と列が合いませんでした"), html.find("よくある原因"));
+  EXPECT_FALSE(has(html, "よくある原因"));
   EXPECT_TRUE(has(html, "<details class=\"tech\"><summary>"));
 
   const std::string log = log_text();
   const std::string context = "  取り込み設定: ハクモクレン予約帳（ハクモクレン予約帳.json）（見出しの列がそろう設定がないため、";
   EXPECT_TRUE(has(log, "\n" + context)) << log;
-  EXPECT_TRUE(has(log, "\nReadError: " + std::string(NO_RECORDS_MESSAGE) + "\n・" + tried[0] + "\n・" + tried[1] + "\n・壊れた.json: "))
-      << log;
+  EXPECT_TRUE(has(log, "\n" + kNoFit + "\n・" + tried[0] + "\n・" + tried[1] + "\n・壊れた.json: ")) << log;
+  EXPECT_TRUE(has(log, "（JSONライブラリの説明: ")) << log;
   EXPECT_TRUE(has(html, esc(tried[1]) + "\n・壊れた.json")) << "the folded trace holds the lines too";
   EXPECT_TRUE(exists(files::join(P().ERROR_DIR, kStamp + "_予約.csv")));
 }
@@ -383,7 +259,7 @@ TEST_F(ConfigChoiceTest, OnlyASpreadsheetsPageLinksTheConfigurationScreen) {
   test_util::process_at(drop_text("空.csv", ""), kAt);
   std::string html = files::read_all(files::join(data(), "読み取れませんでした_" + kStamp + ".html"));
   EXPECT_TRUE(has(html, "<a href=\"取り込み設定画面.html\">")) << html;
-  EXPECT_FALSE(has(html, "取り込み設定と列が合いませんでした"));
+  EXPECT_FALSE(has(html, "このファイルに合う取り込み設定がありません"));
 
   const auto later = local_time(2026, 7, 6, 9, 20, 0);
   test_util::process_at(drop_text("壊れた.pdf", "%PDF-1.4 truncated"), later);

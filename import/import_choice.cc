@@ -1,13 +1,10 @@
-#include "watcher/import_choice.h"
+#include "import/import_choice.h"
 
-#include <exception>
 #include <utility>
 
+#include "common/error.h"
 #include "common/files.h"
-#include "common/json.h"
-#include "import/file_kind.h"
 #include "import/import_config.h"
-#include "watcher/watch_state.h"
 
 namespace sorune {
 
@@ -82,41 +79,15 @@ ImportChoice by_fit(const Listed& configs, std::vector<ConfigFit> fits) {
   return {configs[pick].second, configs[pick].first, reason, std::move(fits)};
 }
 
-std::string with_fit_lines(std::string_view message, const std::vector<ConfigFit>& fits) {
-  std::string out(message);
-  for (const ConfigFit& fit : fits) out += "\n・" + fit_text(fit);
-  return out;
-}
-
-// The configurations of a NoFittingConfigError inside `failure`, looked for
-// through the context wrapped around it.
-std::vector<std::string> tried_lines(const std::exception_ptr& failure) {
-  if (!failure) return {};
-  try {
-    std::rethrow_exception(failure);
-  } catch (const NoFittingConfigError& e) {
-    std::vector<std::string> out;
-    for (const ConfigFit& fit : e.fits()) out.push_back(fit_text(fit));
-    return out;
-  } catch (const std::nested_exception& context) {
-    return tried_lines(context.nested_ptr());
-  } catch (...) {
-  }
-  return {};
-}
-
 }  // namespace
 
-std::optional<ImportChoice> choose_import_config(std::string_view file) {
+std::optional<ImportChoice> choose_import_config(std::string_view file, const std::optional<std::string>& chosen) {
   const Listed configs = usable_configs();
   if (configs.empty()) return std::nullopt;
   if (configs.size() == 1) return ImportChoice{configs[0].second, configs[0].first, "", std::nullopt};
-  const Json state = load_state();
-  auto wanted = state.find("import_config");
-  if (wanted != state.end() && wanted->is_string()) {
-    const std::string& name = wanted->get_ref<const std::string&>();
+  if (chosen) {
     for (const auto& [shown, path] : configs) {
-      if (files::file_name(path) == name) return ImportChoice{path, shown, "状態ファイルの import_config で指定", std::nullopt};
+      if (files::file_name(path) == *chosen) return ImportChoice{path, shown, "状態ファイルの import_config で指定", std::nullopt};
     }
   }
   return by_fit(configs, fits_of(file, configs));
@@ -125,16 +96,6 @@ std::optional<ImportChoice> choose_import_config(std::string_view file) {
 std::vector<ConfigFit> fit_import_configs(std::string_view file) {
   const Listed configs = usable_configs();
   return configs.empty() ? std::vector<ConfigFit>() : fits_of(file, configs);
-}
-
-NoFittingConfigError::NoFittingConfigError(std::string_view message, std::vector<ConfigFit> fits)
-    : ReadError(with_fit_lines(message, fits)), fits_(std::move(fits)) {}
-
-ImportHelp import_help_current(std::string_view path) {
-  ImportHelp help;
-  help.spreadsheet = is_spreadsheet(file_kind(path).value_or(FileKind::pdf));
-  if (help.spreadsheet) help.tried = tried_lines(std::current_exception());
-  return help;
 }
 
 }  // namespace sorune
