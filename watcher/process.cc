@@ -126,12 +126,22 @@ Checked check_file(Watcher& w, const std::string& read_path, std::string_view pa
 // Writes a page under a name of its own, after logging `done` followed by
 // the page's name when `done` is given; a name reserved for the page goes
 // again when either fails.
+// The success line `done` is logged once the page exists, so that the log
+// never names a page that was not written; a line that cannot be logged
+// takes its page with it.
 void write_new_page(const std::string& page, const std::string& html, const std::string& done = "") {
   try {
-    if (!done.empty()) log(done + files::file_name(page));
     write_page(page, html);
   } catch (...) {
     drop_reservation(page);
+    throw;
+  }
+  if (done.empty()) return;
+  try {
+    log(done + files::file_name(page));
+  } catch (...) {
+    std::error_code ec;
+    std::filesystem::remove(files::to_path(page), ec);
     throw;
   }
 }

@@ -346,10 +346,9 @@ TEST_F(ProcessFailureTest, AResultPageThatCannotBeWrittenEndsInTheErrorFolder) {
   test_util::process_at(path, kAt);
 
   std::vector<std::string> lines = split_lines(log_text());
-  ASSERT_GE(lines.size(), 3u);
-  // The success line goes out before the page is written.
-  EXPECT_EQ(lines[0].substr(20), "実行完了: 予約一覧.csv（5件）→ ミオラ結果_" + kStamp + ".html");
-  EXPECT_EQ(lines[1].substr(20), "実行エラー: " + path);
+  ASSERT_GE(lines.size(), 2u);
+  // The success line waits for its page: none names a page never written.
+  EXPECT_EQ(lines[0].substr(20), "実行エラー: " + path);
   EXPECT_TRUE(has(lines[lines.size() - 2], "FileError: "));
   EXPECT_TRUE(exists(files::join(P().ERROR_DIR, kStamp + "_予約一覧.csv")));
   EXPECT_EQ(opened(1), std::vector<std::string>{files::join(data(), "読み取れませんでした_" + kStamp + ".html")});

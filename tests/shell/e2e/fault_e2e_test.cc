@@ -206,16 +206,11 @@ const std::vector<FaultCase>& cases() {
        false,
        true,
        Place::drop,
-       {"実行完了: " + kDropped + "（5件）→ ミオラ結果_", "実行エラー: ", "監視ループでエラー:"},
+       {"実行エラー: ", "監視ループでエラー:"},
        [](ScratchHome& h, Proc&) {
-         // The result page comes first in the log, then its failure.
-         const std::vector<std::string> log = h.log_lines();
-         auto first = [&](const std::string& needle) {
-           return std::find_if(log.begin(), log.end(),
-                               [&](const std::string& l) { return l.find(needle) != std::string::npos; }) -
-                  log.begin();
-         };
-         EXPECT_LT(first("実行完了: "), first("実行エラー: "));
+         // The log never names a result page that was not written.
+         EXPECT_EQ(count_containing(h.log_lines(), "実行完了: "), 0u) << files::read_all(h.log);
+         EXPECT_TRUE(h.pages("ミオラ結果_").empty());
          EXPECT_TRUE(h.opened().empty());
        },
        [](ScratchHome&, Proc& watcher) {
