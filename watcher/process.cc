@@ -50,9 +50,8 @@ std::string file_not_moved(Watcher& w, const Claim& claim, const FileFailure& fa
   const std::string where = release_claim(claim);
   log("「" + folder + "」に移せませんでした: " + log_value(claim.name) + "（" + failure_text(failure) + "）");
   if (std::optional<platform::FileIdentity> seen = platform::file_identity(where)) {
-    remember_unmoved(w.state(), claim.name, *seen);
     try {
-      w.save_state();
+      w.change_state(remember_unmoved(claim.name, *seen));
     } catch (...) {
       log("状態ファイルを保存できません:\n" + failure_trace_current());
     }

@@ -66,17 +66,20 @@ void Watcher::sleep(std::chrono::milliseconds d) const {
   }
 }
 
-void Watcher::save_state() {
-  saved_ = false;
-  sorune::save_state(state_);
-  saved_ = true;
+void Watcher::change_state(const StateChange& change) {
+  change.apply_to(state_);
+  unsaved_.append(change);
+  state_ = update_state(unsaved_, state_);
+  unsaved_ = StateChange();
 }
 
 void Watcher::reload_state() {
-  // What could not be saved (a file remembered as unmovable, say) would be
-  // lost with the file's older text.
-  if (!saved_) return;
-  if (std::optional<Json> fresh = read_state_file()) state_ = std::move(*fresh);
+  std::optional<Json> fresh = read_state_file();
+  if (!fresh) return;
+  // What could not be saved yet (a file remembered as unmovable, say) stays
+  // over the file's text until a save takes it out.
+  state_ = std::move(*fresh);
+  unsaved_.apply_to(state_);
 }
 
 const FoundShift& Watcher::shift() {
