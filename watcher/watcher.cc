@@ -27,13 +27,22 @@ void log_quietly(const std::string& line) {
   }
 }
 
+// The last good copy of the settings that could not be kept, said once per
+// reading of the file.
+void log_backup_problem(const LiveSettings& live) {
+  if (live.backup_problem().empty()) return;
+  log_quietly("医院設定.json の控え「" + log_value(live.backup_path()) + "」を書けません: " +
+              log_value(live.backup_problem()));
+}
+
 }  // namespace
 
 Watcher::Watcher(WatchHooks hooks, const Settings* settings)
     : places_(sorune::places()), hooks_(std::move(hooks)), fixed_(settings), state_(load_state()) {
   if (fixed_) return;
-  live_.emplace();
+  live_.emplace("", LiveSettings::KeepCopy::yes);
   if (!live_->problem().empty()) log_quietly(unusable_line(*live_));
+  log_backup_problem(*live_);
 }
 
 void Watcher::refresh_settings() {
@@ -43,6 +52,7 @@ void Watcher::refresh_settings() {
       return;
     case LiveSettings::Change::reloaded:
       log_quietly("医院設定.json を読み込み直しました");
+      log_backup_problem(*live_);
       return;
     case LiveSettings::Change::unusable:
       log_quietly(unusable_line(*live_));
