@@ -105,9 +105,10 @@ Checked check_file(Watcher& w, const std::string& read_path, std::string_view pa
   if (w.hooks().check_delay.count() > 0) w.sleep(w.hooks().check_delay);
   const ShiftSchedule* schedule = found.shift ? &*found.shift : nullptr;
   PatrolResult checked = patrol(loaded.recs, schedule, &w.settings());
-  return {w.with_settings_notice(render_html(loaded.recs, checked.issues, checked.infos, schedule, &checked.stats,
-                                             loaded.source, found.path ? files::file_name(*found.path) : "", true,
-                                             &w.settings(), loaded.config)),
+  return {w.with_result_notices(render_html(loaded.recs, checked.issues, checked.infos, schedule, &checked.stats,
+                                            loaded.source, found.path ? files::file_name(*found.path) : "", true,
+                                            &w.settings(), loaded.config),
+                                loaded.recs),
           loaded.recs.size()};
 }
 

@@ -4,7 +4,9 @@
 
 #include "common/error.h"
 #include "import/parse_shift.h"
+#include "report/error_page.h"
 #include "report/settings_notice.h"
+#include "report/unknown_chairs.h"
 #include "watcher/watch_log.h"
 #include "watcher/watch_state.h"
 
@@ -64,6 +66,12 @@ std::string Watcher::with_settings_notice(std::string_view html) const {
   if (!live_) return std::string(html);
   // The watcher's pages lie in the data folder, beside the settings screen.
   return sorune::with_settings_notice(html, *live_, SETTINGS_SCREEN);
+}
+
+std::string Watcher::with_result_notices(std::string_view html, const std::vector<AppointmentRecord>& recs) const {
+  // The screens lie in the data folder, beside the watcher's pages.
+  return with_settings_notice(
+      with_unknown_chairs_notice(html, unknown_chairs(recs, settings()), SETTINGS_SCREEN, IMPORT_SCREEN_PAGE));
 }
 
 TimePoint Watcher::now() const { return hooks_.now ? hooks_.now() : std::chrono::system_clock::now(); }

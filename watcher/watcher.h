@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/json.h"
 #include "model/record.h"
@@ -80,6 +81,10 @@ class Watcher {
   // `html` with the notice that the settings file cannot be used, while it
   // cannot; for pages written into the data folder.
   std::string with_settings_notice(std::string_view html) const;
+  // A result page of `recs` with its notices on top: the bookings on chairs
+  // the settings do not know (when they are more than a few), and above it
+  // the settings notice; for pages written into the data folder.
+  std::string with_result_notices(std::string_view html, const std::vector<AppointmentRecord>& recs) const;
 
   TimePoint now() const;
   void sleep(std::chrono::milliseconds d) const;
