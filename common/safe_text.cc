@@ -20,9 +20,12 @@ std::string code_escape(char32_t cp) {
 }
 
 // Characters that change how the text around them is laid out on a screen:
-// the C1 controls, and the bidirectional controls (a file name could
-// otherwise show reversed).
-bool is_layout_control(char32_t cp) { return (cp >= 0x80 && cp <= 0x9F) || is_bidi_control(cp); }
+// the C1 controls, the line and paragraph separators (which a viewer or an
+// editor may take for a line end, so a name could forge a log line), and the
+// bidirectional controls (a file name could otherwise show reversed).
+bool is_layout_control(char32_t cp) {
+  return (cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029 || is_bidi_control(cp);
+}
 
 // The text as units that each count as one code point or, for an escape,
 // as its own length; a unit is never split when the text is cut.

@@ -39,8 +39,9 @@ std::string escape_bidi_controls(std::string_view bytes);
 //   in two upper-case hex digits), so the text is valid and the byte is
 //   still there to see for whoever looks into the file;
 // - control characters (line breaks included, tab excepted) become "\xNN",
-//   C1 controls and the bidirectional controls, which reorder what a
-//   screen shows, "\uNNNN";
+//   C1 controls, the line and paragraph separators U+2028 and U+2029 and
+//   the bidirectional controls, which break or reorder what a screen shows,
+//   "\uNNNN";
 // - a result longer than `limit` code points keeps its first limit - 1 and
 //   ends in CUT_MARK (an escape is never cut in two). limit 0 means no cut.
 std::string quote(std::string_view bytes, std::size_t limit = QUOTE_LIMIT);

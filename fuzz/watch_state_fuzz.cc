@@ -1,6 +1,6 @@
-// The watcher state file: load_state on any file, then the loaded state
-// written back and read again, which must give the same keys in the same
-// order (the watcher writes back what it read).
+// The watcher state file: load_state on any file, then a save of no change
+// and the file read again, which must give the same keys in the same order
+// (a save writes back what it read).
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Json state = load_state();  // never throws: anything escaping is a finding
   if (!state.is_object()) std::abort();
   fuzz::expect_clean([&] {
-    save_state(state);
+    update_state(StateChange());
     if (keys_of(load_state()) != keys_of(state)) {
       std::fprintf(stderr, "state keys changed on the way through %s\n", state_file.c_str());
       std::abort();

@@ -20,7 +20,7 @@ namespace {
 
 }  // namespace
 
-FileLock::FileLock(const std::string& path) {
+FileLock::FileLock(const std::string& path, LockWait wait) {
   // Read access is enough to lock, so a lock file made read-only still
   // serves. O_NONBLOCK keeps a FIFO put in its place from hanging the open;
   // O_CLOEXEC keeps the lock out of the pages' browser.
@@ -36,7 +36,12 @@ FileLock::FileLock(const std::string& path) {
     ::close(fd);
     fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "open");
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+  const int how = wait == LockWait::until_free ? LOCK_EX : LOCK_EX | LOCK_NB;
+  int rc;
+  // A signal may cut a wait short; the wait goes on.
+  while ((rc = ::flock(fd, how)) != 0 && errno == EINTR) {
+  }
+  if (rc == 0) {
     handle_ = fd;
     return;
   }

@@ -11,14 +11,18 @@
 
 namespace sorune::platform {
 
-FileLock::FileLock(const std::string& path) {
+FileLock::FileLock(const std::string& path, LockWait wait) {
   // No security attributes: the handle is not inheritable. A folder in the
   // file's place fails to open (access denied), as on the other systems.
   HANDLE h = CreateFileW(files::to_path(path).wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CreateFileW");
   OVERLAPPED at{};
-  if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+  // On a handle opened for plain (not overlapped) use, a lock without
+  // LOCKFILE_FAIL_IMMEDIATELY returns only once it is held.
+  const DWORD how = wait == LockWait::until_free ? LOCKFILE_EXCLUSIVE_LOCK
+                                                 : LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+  if (LockFileEx(h, how, 0, 1, 0, &at)) {
     handle_ = reinterpret_cast<std::intptr_t>(h);
     return;
   }

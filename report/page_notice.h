@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sorune {
 
@@ -22,5 +23,8 @@ struct NoticeLink {
 // outside-safe: they pass through esc. Only builds text.
 std::string with_notice(std::string_view html, std::string_view title, std::string_view text,
                         const std::optional<NoticeLink>& link = std::nullopt);
+// The same with several links, one line each, in their order.
+std::string with_notice(std::string_view html, std::string_view title, std::string_view text,
+                        const std::vector<NoticeLink>& links);
 
 }  // namespace sorune

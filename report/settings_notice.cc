@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/files.h"
 #include "platform/path_text.h"
 #include "report/page_notice.h"
 
@@ -25,13 +26,24 @@ std::string with_settings_notice(std::string_view html, const LiveSettings& live
               ? "このチェックは、はじめから入っている設定（初期値）で行いました。医院名や診療時間、チェアなどが、この医院のものと違うことがあります。\n"
               : "このチェックは、前に読み込めた設定のまま行いました。\n";
   text += "設定画面で直して保存すると、次にチェックするファイルから新しい設定で確認します。";
-  return with_notice(html, "医院設定.json の設定を使えませんでした", text,
-                     NoticeLink{std::string(screen_href), "設定画面を開く（" + std::string(SETTINGS_SCREEN) + "）"});
+  std::vector<NoticeLink> links{{std::string(screen_href), "設定画面を開く（" + std::string(SETTINGS_SCREEN) + "）"}};
+  // Only a copy that is there is offered: it holds the last file that could
+  // be used, byte for byte.
+  if (files::exists(live.backup_path())) {
+    text += "\n最後に使えた設定は、同じフォルダの「" + std::string(SETTINGS_BACKUP_NAME) +
+            "」に残してあります。下の「最後に使えた設定に戻す」から、その設定に戻せます。";
+    links.push_back({std::string(screen_href) + std::string(RESTORE_ANCHOR), "最後に使えた設定に戻す"});
+  }
+  return with_notice(html, "医院設定.json の設定を使えませんでした", text, links);
+}
+
+std::string data_page_href(std::string_view page_dir, std::string_view data_dir, std::string_view name) {
+  if (same_folder(page_dir, data_dir)) return std::string(name);
+  return internal::file_url(files::join(data_dir, name));
 }
 
 std::string settings_screen_href(std::string_view page_dir, std::string_view data_dir) {
-  if (same_folder(page_dir, data_dir)) return SETTINGS_SCREEN;
-  return internal::file_url(files::join(data_dir, SETTINGS_SCREEN));
+  return data_page_href(page_dir, data_dir, SETTINGS_SCREEN);
 }
 
 namespace internal {

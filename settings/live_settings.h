@@ -3,7 +3,9 @@
 // size changes, so that settings the staff save take effect on the next
 // file. A file that cannot be used never stops the program: the settings
 // read before stay (the defaults when there were none), and the problem is
-// kept for every page to show.
+// kept for every page to show. The watcher also keeps the bytes of each
+// usable reading as the last good copy, for the staff to go back to when a
+// save breaks the file.
 #pragma once
 
 #include <optional>
@@ -14,10 +16,17 @@
 
 namespace sorune {
 
+// The last good copy: the file beside the settings file that holds the bytes
+// of the last usable reading.
+inline constexpr const char* SETTINGS_BACKUP_NAME = "医院設定_バックアップ.json";
+
 class LiveSettings {
  public:
+  // Whether the bytes of a usable reading are kept as the last good copy.
+  enum class KeepCopy { no, yes };
+
   // Reads the file at `path` (default SETTINGS_PATH()) now.
-  explicit LiveSettings(std::string path = "");
+  explicit LiveSettings(std::string path = "", KeepCopy keep = KeepCopy::no);
 
   // What a refresh found.
   enum class Change {
@@ -37,10 +46,21 @@ class LiveSettings {
   // never been usable; false when they are an earlier reading of the file.
   bool on_defaults() const { return on_defaults_; }
 
+  // SETTINGS_BACKUP_NAME beside the settings file.
+  std::string backup_path() const;
+  // Why the last reading's copy could not be written; empty when it was,
+  // when it was there already, or when there was nothing to keep.
+  const std::string& backup_problem() const { return backup_problem_; }
+
  private:
   void read();
+  // With KeepCopy::yes: writes `bytes` (a usable reading's) as the last good
+  // copy unless it holds them already.
+  void keep_copy(const std::string& bytes);
 
   std::string path_;
+  KeepCopy keep_;
+  std::string backup_problem_;
   std::optional<platform::FileIdentity> seen_;
   std::optional<Settings> settings_;
   std::string problem_;

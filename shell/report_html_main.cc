@@ -25,6 +25,7 @@
 #include "report/page_file.h"
 #include "report/report_html.h"
 #include "report/settings_notice.h"
+#include "report/unknown_chairs.h"
 #include "platform/entry_point.h"
 #include "platform/path_text.h"
 #include "platform/sorune_paths.h"
@@ -126,11 +127,15 @@ int run(const std::vector<std::string>& args) {
   const LiveSettings live;
   PatrolResult result = patrol(list.recs, shift ? &*shift : nullptr, &live.settings());
   const std::string out_dir = files::from_path(files::to_path(args.back()).parent_path());
+  const std::string page_dir = out_dir.empty() ? "." : out_dir;
+  const std::string html = render_html(list.recs, result.issues, result.infos, shift ? &*shift : nullptr,
+                                       &result.stats, list.source, shift_name, false, &live.settings(), list.config);
+  const std::string settings_href = settings_screen_href(page_dir, data_dir());
   write_page(args.back(),
-             with_settings_notice(render_html(list.recs, result.issues, result.infos, shift ? &*shift : nullptr,
-                                              &result.stats, list.source, shift_name, false, &live.settings(),
-                                              list.config),
-                                  live, settings_screen_href(out_dir.empty() ? "." : out_dir, data_dir())));
+             with_settings_notice(with_unknown_chairs_notice(html, unknown_chairs(list.recs, live.settings()),
+                                                             settings_href,
+                                                             data_page_href(page_dir, data_dir(), IMPORT_SCREEN_PAGE)),
+                                  live, settings_href));
   return kExitOk;
 }
 

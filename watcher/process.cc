@@ -45,9 +45,8 @@ std::string file_not_moved(Watcher& w, const Claim& claim, const FileFailure& fa
   const std::string where = release_claim(claim);
   log("「" + folder + "」に移せませんでした: " + log_value(claim.name) + "（" + failure_text(failure) + "）");
   if (std::optional<platform::FileIdentity> seen = platform::file_identity(where)) {
-    remember_unmoved(w.state(), claim.name, *seen);
     try {
-      w.save_state();
+      w.change_state(remember_unmoved(claim.name, *seen));
     } catch (...) {
       log("状態ファイルを保存できません:\n" + failure_trace_current());
     }
@@ -117,18 +116,17 @@ Checked check_file(Watcher& w, const std::string& read_path, std::string_view pa
   if (w.hooks().check_delay.count() > 0) w.sleep(w.hooks().check_delay);
   const ShiftSchedule* schedule = found.shift ? &*found.shift : nullptr;
   PatrolResult checked = patrol(loaded.recs, schedule, &w.settings());
-  return {w.with_settings_notice(render_html(loaded.recs, checked.issues, checked.infos, schedule, &checked.stats,
-                                             loaded.source, found.path ? files::file_name(*found.path) : "", true,
-                                             &w.settings(), loaded.config)),
+  return {w.with_result_notices(render_html(loaded.recs, checked.issues, checked.infos, schedule, &checked.stats,
+                                            loaded.source, found.path ? files::file_name(*found.path) : "", true,
+                                            &w.settings(), loaded.config),
+                                loaded.recs),
           loaded.recs.size(), std::nullopt};
 }
 
-// Writes a page under a name of its own, after logging `done` followed by
-// the page's name when `done` is given; a name reserved for the page goes
-// again when either fails.
-// The success line `done` is logged once the page exists, so that the log
-// never names a page that was not written; a line that cannot be logged
-// takes its page with it.
+// Writes a page under a name of its own, then logs `done` followed by the
+// page's name when `done` is given, so that the log never names a page that
+// was not written; a name reserved for the page goes again when either
+// fails, and a line that cannot be logged takes its page with it.
 void write_new_page(const std::string& page, const std::string& html, const std::string& done = "") {
   try {
     write_page(page, html);

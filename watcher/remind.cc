@@ -24,8 +24,7 @@ bool processed_today(const Json& state, const std::string& today_iso) {
 }
 
 void settle(Watcher& w, const std::string& key) {
-  w.state()[key] = true;
-  w.save_state();
+  w.change_state(StateChange().set(key, true));
 }
 
 }  // namespace

@@ -66,12 +66,12 @@ void put_back_interrupted(const WatchPlaces& p) {
 // Forgets the unmoved files that are gone or changed (a changed one is
 // taken up again), saving the state when anything was forgotten.
 void tidy_unmoved(Watcher& w) {
-  bool changed = false;
+  StateChange forgotten;
   for (const std::string& name : unmoved_names(w.state())) {
     std::optional<platform::FileIdentity> seen = platform::file_identity(files::join(w.places().INBOX, name));
-    if (!seen || !is_unmoved(w.state(), name, *seen)) changed = forget_unmoved(w.state(), name) || changed;
+    if (!seen || !is_unmoved(w.state(), name, *seen)) forgotten.append(forget_unmoved(name));
   }
-  if (changed) w.save_state();
+  if (!forgotten.empty()) w.change_state(forgotten);
 }
 
 void on_held(Watcher& w, LoopMemory& memory, const ProcessResult& r) {
@@ -131,8 +131,7 @@ void run_pass(Watcher& w, LoopMemory& memory) {
       // Set before processing, so a file taken up today keeps today's
       // reminder away whether its processing succeeds or not.
       const TimePoint started = w.now();
-      w.state()["last_run"] = iso_date(started);
-      w.save_state();
+      w.change_state(StateChange().set("last_run", iso_date(started)));
       ProcessResult r = process(w, path, started);
       memory.empty_since.erase(name);
       if (r.outcome == ProcessResult::Outcome::held) {

@@ -4,7 +4,9 @@
 
 #include "common/error.h"
 #include "import/parse_shift.h"
+#include "report/error_page.h"
 #include "report/settings_notice.h"
+#include "report/unknown_chairs.h"
 #include "watcher/watch_log.h"
 #include "watcher/watch_state.h"
 
@@ -27,13 +29,22 @@ void log_quietly(const std::string& line) {
   }
 }
 
+// The last good copy of the settings that could not be kept, said once per
+// reading of the file.
+void log_backup_problem(const LiveSettings& live) {
+  if (live.backup_problem().empty()) return;
+  log_quietly("医院設定.json の控え「" + log_value(live.backup_path()) + "」を書けません: " +
+              log_value(live.backup_problem()));
+}
+
 }  // namespace
 
 Watcher::Watcher(WatchHooks hooks, const Settings* settings)
     : places_(sorune::places()), hooks_(std::move(hooks)), fixed_(settings), state_(load_state()) {
   if (fixed_) return;
-  live_.emplace();
+  live_.emplace("", LiveSettings::KeepCopy::yes);
   if (!live_->problem().empty()) log_quietly(unusable_line(*live_));
+  log_backup_problem(*live_);
 }
 
 void Watcher::refresh_settings() {
@@ -43,6 +54,7 @@ void Watcher::refresh_settings() {
       return;
     case LiveSettings::Change::reloaded:
       log_quietly("医院設定.json を読み込み直しました");
+      log_backup_problem(*live_);
       return;
     case LiveSettings::Change::unusable:
       log_quietly(unusable_line(*live_));
@@ -56,6 +68,12 @@ std::string Watcher::with_settings_notice(std::string_view html) const {
   return sorune::with_settings_notice(html, *live_, SETTINGS_SCREEN);
 }
 
+std::string Watcher::with_result_notices(std::string_view html, const std::vector<AppointmentRecord>& recs) const {
+  // The screens lie in the data folder, beside the watcher's pages.
+  return with_settings_notice(
+      with_unknown_chairs_notice(html, unknown_chairs(recs, settings()), SETTINGS_SCREEN, IMPORT_SCREEN_PAGE));
+}
+
 TimePoint Watcher::now() const { return hooks_.now ? hooks_.now() : std::chrono::system_clock::now(); }
 
 void Watcher::sleep(std::chrono::milliseconds d) const {
@@ -66,17 +84,20 @@ void Watcher::sleep(std::chrono::milliseconds d) const {
   }
 }
 
-void Watcher::save_state() {
-  saved_ = false;
-  sorune::save_state(state_);
-  saved_ = true;
+void Watcher::change_state(const StateChange& change) {
+  change.apply_to(state_);
+  unsaved_.append(change);
+  state_ = update_state(unsaved_, state_);
+  unsaved_ = StateChange();
 }
 
 void Watcher::reload_state() {
-  // What could not be saved (a file remembered as unmovable, say) would be
-  // lost with the file's older text.
-  if (!saved_) return;
-  if (std::optional<Json> fresh = read_state_file()) state_ = std::move(*fresh);
+  std::optional<Json> fresh = read_state_file();
+  if (!fresh) return;
+  // What could not be saved yet (a file remembered as unmovable, say) stays
+  // over the file's text until a save takes it out.
+  state_ = std::move(*fresh);
+  unsaved_.apply_to(state_);
 }
 
 const FoundShift& Watcher::shift() {

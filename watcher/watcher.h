@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/json.h"
 #include "model/record.h"
@@ -18,6 +19,7 @@
 #include "settings/sorune_settings.h"
 #include "watcher/drop_folder.h"
 #include "watcher/local_time.h"
+#include "watcher/watch_state.h"
 
 namespace sorune {
 
@@ -79,16 +81,24 @@ class Watcher {
   // `html` with the notice that the settings file cannot be used, while it
   // cannot; for pages written into the data folder.
   std::string with_settings_notice(std::string_view html) const;
+  // A result page of `recs` with its notices on top: the bookings on chairs
+  // the settings do not know (when they are more than a few), and above it
+  // the settings notice; for pages written into the data folder.
+  std::string with_result_notices(std::string_view html, const std::vector<AppointmentRecord>& recs) const;
 
   TimePoint now() const;
   void sleep(std::chrono::milliseconds d) const;
 
-  // The state held in memory; save_state() writes it to its file.
-  Json& state() { return state_; }
-  void save_state();
+  // The state as this watcher last read or saved it, with its own changes.
+  const Json& state() const { return state_; }
+  // Makes `change` in the state held in memory and saves it (update_state):
+  // what a manual check or a hand edit put into the file meanwhile stays.
+  // A change that cannot be saved stays in memory and goes out with the
+  // next save; the FileError rises.
+  void change_state(const StateChange& change);
   // Reads the state file afresh, so that what a manual check or a hand edit
-  // put there since is seen; a file that is missing or damaged, or one the
-  // last save could not replace, leaves the state held in memory.
+  // put there since is seen, with the changes not saved yet on top; a file
+  // that is missing or damaged leaves the state held in memory.
   void reload_state();
 
   // Starts a pass: what the last pass found on the desktop is forgotten.
@@ -102,7 +112,7 @@ class Watcher {
   const Settings* fixed_;
   std::optional<LiveSettings> live_;
   Json state_;
-  bool saved_ = true;  // the file holds what is in memory, as far as we know
+  StateChange unsaved_;  // changes made in memory that no save took out yet
   std::optional<FoundShift> shift_;
 };
 

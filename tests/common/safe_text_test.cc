@@ -54,6 +54,10 @@ TEST(SafeTextTest, BrokenBytesAndControlsBecomeEscapes) {
       {"\xC2\x85", "\\u0085", "\\u0085"},                       // C1 next line
       {"abc\xE2\x80\xAE" "fdp.exe", "abc\\u202Efdp.exe", "abc\\u202Efdp.exe"},  // right-to-left override
       {"\xE2\x80\x8F" "a", "\\u200Fa", "\\u200Fa"},                        // right-to-left mark
+      {"一行目\xE2\x80\xA8" "2026-07-06 09:00:00 偽", "一行目\\u2028" "2026-07-06 09:00:00 偽",
+       "一行目\\u2028" "2026-07-06 09:00:00 偽"},                                  // line separator
+      {"a\xE2\x80\xA9" "b", "a\\u2029b", "a\\u2029b"},                        // paragraph separator
+      {"a\xE2\x80\xA7\xE2\x80\xAA", "a\xE2\x80\xA7\\u202A", "a\xE2\x80\xA7\\u202A"},  // U+2027 is text
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quoted);

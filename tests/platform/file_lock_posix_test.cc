@@ -1,6 +1,7 @@
 // The file lock between processes on POSIX systems: another process finds
-// it held, the holder's end releases it however the process ends, and
-// programs the holder starts do not inherit it (Linux's /proc shows it).
+// it held, the holder's end releases it however the process ends, a lock
+// that waits gets it once the holder lets go, and programs the holder
+// starts do not inherit it (Linux's /proc shows it).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -8,10 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/file_lock.h"
+#include "tests/fixtures/lock_waiters.h"
 #include "tests/fixtures/scoped_env.h"
 
 namespace sorune::platform {
@@ -59,6 +64,35 @@ TEST(FileLockPosixTest, AnotherProcessWaitsUntilTheHolderEndsHoweverItEnds) {
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
   EXPECT_TRUE(FileLock(path).held());
+}
+
+// The holder lets go only once the other lock is seen waiting for it, so a
+// lock that did not wait (or waited on nothing) is caught either way.
+TEST(FileLockPosixTest, AWaitingLockIsTakenWhenTheHolderLetsGo) {
+  TempDir dir;
+  const std::string path = dir.sub("状態.lock");
+  std::optional<FileLock> holder(std::in_place, path);
+  ASSERT_TRUE(holder->held());
+  if (!test_util::lock_waiters(path)) GTEST_SKIP() << "no /proc/locks to see a waiting lock in";
+  std::atomic<bool> released{false};
+  std::atomic<bool> done{false};
+  bool held = false;
+  bool after_release = false;
+  std::thread other([&] {
+    FileLock waiting(path, LockWait::until_free);
+    held = waiting.held();
+    after_release = released.load();
+    done = true;
+  });
+  const bool seen = test_util::wait_for_lock_waiters(path, 1, [&] { return done.load(); });
+  released = true;
+  holder.reset();
+  other.join();
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(held);
+  EXPECT_TRUE(after_release) << "taken while the holder still held it";
+  // A waiting lock on a free file holds it at once.
+  EXPECT_TRUE(FileLock(path, LockWait::until_free).held());
 }
 
 std::string child_descriptors() {

@@ -32,6 +32,8 @@ TEST(FileLockTest, OneHolderPerFileReleasedWithItsHolder) {
   }
   EXPECT_TRUE(files::exists(path));
   EXPECT_TRUE(FileLock(path).held());
+  // Waiting for a free file is no wait at all.
+  EXPECT_TRUE(FileLock(path, LockWait::until_free).held());
 }
 
 TEST(FileLockTest, AnExistingFileServesAsItIsEvenReadOnly) {

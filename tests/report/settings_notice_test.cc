@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "common/files.h"
 #include "platform/path_text.h"
@@ -55,13 +57,47 @@ TEST_F(SettingsNoticeTest, SaysWhatIsWrongAndWhichSettingsWereUsed) {
   EXPECT_EQ(again.find("初期値"), std::string::npos);
 }
 
+// The way back to the last good copy is offered only while the copy is
+// there; the screen's address keeps its form with the restore part added.
+TEST_F(SettingsNoticeTest, LeadsToTheLastGoodCopyWhileThereIsOne) {
+  struct Case {
+    const char* what;
+    bool copy;
+    std::string href;
+  };
+  const std::vector<Case> cases = {
+      {"no copy", false, "sorune設定画面.html"},
+      {"a copy beside the page", true, "sorune設定画面.html"},
+      {"a copy, the page elsewhere", true, "file:///tmp/sorune/%E8%A8%AD.html"},
+  };
+  const std::string copy = files::join(files::from_path(dir_), SETTINGS_BACKUP_NAME);
+  files::write_all(path_, R"({"slot_min": 0})");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(files::to_path(copy));
+    if (c.copy) files::write_all(copy, R"({"slot_min": 15})");
+    LiveSettings live(path_);
+    const std::string html = with_settings_notice(page_, live, c.href);
+    EXPECT_NE(html.find("<a href=\"" + esc(c.href) + "\""), std::string::npos) << html;
+    EXPECT_EQ(html.find("<a href=\"" + esc(c.href) + "#restore\"") != std::string::npos, c.copy) << html;
+    EXPECT_EQ(html.find("最後に使えた設定は、同じフォルダの「医院設定_バックアップ.json」に残してあります。") !=
+                  std::string::npos,
+              c.copy)
+        << html;
+    EXPECT_EQ(files::read_all(path_), R"({"slot_min": 0})") << "the notice only reads";
+  }
+}
+
 TEST_F(SettingsNoticeTest, TheScreenIsLinkedByNameBesideItElseByItsAddress) {
   const std::string data = files::from_path(dir_);
   EXPECT_EQ(settings_screen_href(data, data), "sorune設定画面.html");
+  EXPECT_EQ(data_page_href(data, data, "取り込み設定画面.html"), "取り込み設定画面.html");
   EXPECT_EQ(settings_screen_href(data + "/.", data), "sorune設定画面.html");
   const std::string elsewhere = settings_screen_href(fs::temp_directory_path().string(), data);
   EXPECT_EQ(elsewhere.rfind("file:///", 0), 0u) << elsewhere;
   EXPECT_NE(elsewhere.find("%E8%A8%AD%E5%AE%9A%E7%94%BB%E9%9D%A2.html"), std::string::npos) << elsewhere;
+  const std::string import_screen = data_page_href(fs::temp_directory_path().string(), data, "取り込み設定画面.html");
+  EXPECT_EQ(import_screen, internal::file_url(files::join(data, "取り込み設定画面.html")));
 
   struct Case {
     const char* path;

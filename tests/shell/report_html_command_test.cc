@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "common/files.h"
 #include "tests/report/html_probe.h"
@@ -45,6 +48,40 @@ TEST_F(ReportHtmlCommandTest, WritesTheResultPageOfAJsonList) {
   EXPECT_TRUE(has(page, "📋 シフト表: あり"));
   EXPECT_TRUE(has(page, " ｜ 予約一覧: 一覧.json ｜ シフト表: 勤務予定表.json</div>"));
   EXPECT_TRUE(has(page, "&lt;山田&gt;"));  // the per-appointment check reports the missing staff
+}
+
+// Bookings on chairs the clinic's settings do not know are said on top of
+// the page, with the two screens of the data folder linked from where the
+// page lies.
+TEST_F(ReportHtmlCommandTest, SaysWhenBookingsAreOnChairsTheSettingsDoNotKnow) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> settings;  // 医院設定.json; nullopt: the defaults
+    bool notice;
+  };
+  const std::vector<Case> cases = {
+      {"the defaults know no ユニットA", std::nullopt, true},
+      {"the clinic's own chairs", R"({"chair_groups": [{"role": "DH", "chairs": ["ユニットA"]}]})", false},
+  };
+  files::write_all(dir_.sub("一覧.json"),
+                   R"([{"予約日": "令和8.07.06", "開始": "9:00", "終了": "9:30", "チェア": "ユニットA"},
+                       {"予約日": "令和8.07.06", "開始": "10:00", "終了": "10:30", "チェア": "ユニットA"}])");
+  const std::string data = dir_.sub("home/sorune");
+  std::filesystem::create_directories(files::to_path(data));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(files::to_path(data + "/医院設定.json"));
+    if (c.settings) files::write_all(data + "/医院設定.json", *c.settings);
+    ASSERT_EQ(run(q("一覧.json") + " " + q("out.html")), 0) << stderr_text();
+    const std::string page = files::read_all(dir_.sub("out.html"));
+    EXPECT_EQ(has(page, "医院設定にないチェアの予約が 2 件あります（全 2 件中）"), c.notice);
+    EXPECT_EQ(has(page, "・「ユニットA」 2 件"), c.notice);
+    for (const char* screen : {"sorune%E8%A8%AD%E5%AE%9A%E7%94%BB%E9%9D%A2.html",
+                               "%E5%8F%96%E3%82%8A%E8%BE%BC%E3%81%BF%E8%A8%AD%E5%AE%9A%E7%94%BB%E9%9D%A2.html"}) {
+      // The scratch folder's path is plain ASCII, which a file: URL keeps.
+      EXPECT_EQ(has(page, "<a href=\"file://" + data + "/" + screen + "\""), c.notice) << screen;
+    }
+  }
 }
 
 TEST_F(ReportHtmlCommandTest, WritesTheUnreadableFilePage) {

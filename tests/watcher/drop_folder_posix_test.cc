@@ -22,11 +22,9 @@ class DropFolderFullDiskTest : public test_util::WatchFixture {};
 
 TEST_F(DropFolderFullDiskTest, AStateCutShortByAFullDiskKeepsTheOldFileAndLeavesNothing) {
   files::write_all(P().STATE_FILE, "{\"last_run\": \"2026-07-03\"}");
-  Json state = load_state();
-  state["import_config"] = "ハクモクレン予約帳.json";
   {
     test_util::FullDisk full(16);
-    EXPECT_THROW(save_state(state), FileError);
+    EXPECT_THROW(update_state(StateChange().set("import_config", "ハクモクレン予約帳.json")), FileError);
   }
   EXPECT_EQ(files::read_all(P().STATE_FILE), "{\"last_run\": \"2026-07-03\"}");
   for (const fs::directory_entry& e : fs::directory_iterator(files::to_path(data()))) {

@@ -192,28 +192,25 @@ TEST_F(DropFolderTest, LoadStateNeverFails) {
   EXPECT_EQ(load_state(), Json::object());
 }
 
-TEST_F(DropFolderTest, SaveStateWritesOneLineInReadThenAddedOrder) {
+TEST_F(DropFolderTest, ASavedChangeWritesOneLineInReadThenAddedOrder) {
   // Unknown keys come back unchanged and in their place; added keys follow.
   files::write_all(P().STATE_FILE,
                    "{\n  \"remind_2026-07-03\": true,\n  \"import_config\": \"ハクモクレン予約帳.json\",\n"
                    "  \"メモ\": {\"b\": [1, 2.5, null], \"a\": \"\\u3042\"}\n}\n");
-  Json state = load_state();
-  state["last_run"] = "2026-07-06";
-  state["import_config"] = "うちの予約.json";  // an existing key keeps its place
-  save_state(state);
+  const Json written = update_state(StateChange()
+                                         .set("last_run", "2026-07-06")
+                                         .set("import_config", "うちの予約.json"));  // an existing key keeps its place
   EXPECT_EQ(files::read_all(P().STATE_FILE),
             "{\"remind_2026-07-03\": true, \"import_config\": \"うちの予約.json\", "
             "\"メモ\": {\"b\": [1, 2.5, null], \"a\": \"あ\"}, \"last_run\": \"2026-07-06\"}");
-  EXPECT_EQ(load_state(), state);
-  // Nothing is left beside it.
-  EXPECT_EQ(names_in(data()), (std::vector<std::string>{".watch_state.json"}));
+  EXPECT_EQ(load_state(), written);
+  // Nothing is left beside it but the lock's file.
+  EXPECT_EQ(names_in(data()), (std::vector<std::string>{".watch_state.json", ".watch_state.lock"}));
 }
 
 TEST_F(DropFolderTest, ADamagedStateIsReplacedByTheNextSave) {
   files::write_all(P().STATE_FILE, "\xEF\xBB\xBF{\"import_config\": \"a.json\"}");
-  Json state = load_state();
-  state["last_run"] = "2026-07-06";
-  save_state(state);
+  update_state(StateChange().set("last_run", "2026-07-06"));
   EXPECT_EQ(files::read_all(P().STATE_FILE), "{\"last_run\": \"2026-07-06\"}");
 }
 
@@ -221,14 +218,14 @@ TEST_F(DropFolderTest, AStateThatCannotBeWrittenIsAFailureAndKeepsTheOldFile) {
   files::write_all(P().STATE_FILE, "{\"last_run\": \"2026-07-03\"}");
   // The temporary file's place is taken by a folder: the old state stays.
   fs::create_directories(files::to_path(files::temp_path(P().STATE_FILE)));
-  EXPECT_THROW(save_state(Json::parse(R"({"last_run": "2026-07-06"})")), FileError);
+  EXPECT_THROW(update_state(StateChange().set("last_run", "2026-07-06")), FileError);
   EXPECT_EQ(files::read_all(P().STATE_FILE), "{\"last_run\": \"2026-07-03\"}");
 
   // The state's own place is a folder: the rename fails, no temporary file stays.
   fs::remove_all(files::to_path(files::temp_path(P().STATE_FILE)));
   fs::remove(files::to_path(P().STATE_FILE));
   fs::create_directories(files::to_path(P().STATE_FILE + "/x"));
-  EXPECT_THROW(save_state(Json::object()), FileError);
+  EXPECT_THROW(update_state(StateChange().set("last_run", "2026-07-06")), FileError);
   for (const fs::directory_entry& e : fs::directory_iterator(files::to_path(data()))) {
     EXPECT_NE(e.path().extension(), ".tmp") << files::from_path(e.path());
   }

@@ -263,11 +263,12 @@ class RemindTest : public test_util::WatchFixture {
     internal::reset_places();
   }
   std::string case_home() const { return std::getenv(kHomeVariable); }
-  // One call of maybe_remind by a watcher holding `state`, its clock at
-  // `now`; `state` becomes what the call left, also when it failed.
+  // One call of maybe_remind by a watcher that finds `state` in its file
+  // (seeded(state)), its clock at `now`; `state` becomes what the call left,
+  // also when it failed.
   static void remind(Json& state, std::chrono::system_clock::time_point now) {
+    if (!state.empty()) files::write_all(places().STATE_FILE, seeded(state));
     Watcher w(test_util::hooks_at(now));
-    w.state() = state;
     try {
       maybe_remind(w);
     } catch (...) {
@@ -276,6 +277,11 @@ class RemindTest : public test_util::WatchFixture {
     }
     state = w.state();
   }
+  // The state file as remind() writes it for `state`: spread over lines,
+  // unlike any save, so a file that still reads so was never saved. "" for
+  // no file.
+  static std::string seeded(const Json& state) { return state.empty() ? "" : state.dump(2); }
+  std::string state_file() const { return exists(P().STATE_FILE) ? files::read_all(P().STATE_FILE) : ""; }
   std::string page() const { return files::join(P().BASE, REMINDER_PAGE); }
   std::vector<std::string> log_messages() const {
     std::vector<std::string> out;
@@ -391,7 +397,7 @@ TEST_F(RemindTest, EachCallSettlesTheDayOrShowsThePageAsTheCalendarSays) {
     if (c.settles && !was_settled) {
       EXPECT_EQ(files::read_all(P().STATE_FILE), json::dump_line(want_state));
     } else {
-      EXPECT_FALSE(exists(P().STATE_FILE)) << "nothing to save";
+      EXPECT_EQ(state_file(), seeded(c.state)) << "nothing to save";
     }
     EXPECT_EQ(log_messages(), shown ? std::vector<std::string>{c.log} : std::vector<std::string>{});
     EXPECT_EQ(newly_opened(shown ? 1 : 0), shown ? std::vector<std::string>{page()} : std::vector<std::string>{});
@@ -433,7 +439,7 @@ TEST_F(RemindTest, APageThatCannotBeWrittenLeavesTheDayUnsettled) {
   Json state = Json{{"last_run", "2026-05-29"}};
   EXPECT_THROW(remind(state, local_time(2026, 6, 1, 8, 0, 0)), FileError);
   EXPECT_EQ(state, (Json{{"last_run", "2026-05-29"}}));
-  EXPECT_FALSE(exists(P().STATE_FILE));
+  EXPECT_EQ(state_file(), seeded(state)) << "nothing saved";
   EXPECT_EQ(log_text(), "");
   EXPECT_EQ(newly_opened(0), std::vector<std::string>{});
 

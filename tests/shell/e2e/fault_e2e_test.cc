@@ -233,9 +233,11 @@ const std::vector<FaultCase>& cases() {
        Place::drop,
        {"監視ループでエラー:"},
        [](ScratchHome& h, Proc&) {
-         // A full disk gets nothing new: no page, no half-made file.
+         // A full disk gets nothing new: no page, no half-made file (the
+         // lock of the state is an empty file, made by the save that failed).
          EXPECT_EQ(ScratchHome::names(h.data),
-                   (std::vector<std::string>{".watch_state.json", "filler", "watch_log.txt", "医院設定.json", "取り込み設定"}));
+                   (std::vector<std::string>{".watch_state.json", ".watch_state.lock", "filler", "watch_log.txt",
+                                             "医院設定.json", "取り込み設定"}));
          EXPECT_TRUE(h.opened().empty());
        },
        [](ScratchHome& h, Proc&) { fs::remove(files::to_path(h.data + "/filler")); }},

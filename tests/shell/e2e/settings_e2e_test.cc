@@ -42,17 +42,25 @@ TEST(SettingsE2eTest, TheWatcherUsesSavedSettingsFromTheNextFileAndKeepsThemThro
   std::optional<Proc> watcher(h.start({"--watch"}));
   ASSERT_TRUE(eventually([&] { return count_containing(h.log_lines(), "監視を開始しました") > 0; }));
 
+  // Every usable reading is kept, byte for byte, as the last good copy.
+  const std::string copy = h.data + "/医院設定_バックアップ.json";
   const std::string first = check(h, "一覧1.csv");
   EXPECT_NE(first.find("ほるたか歯科医院 ミオラ"), std::string::npos);
+  EXPECT_EQ(files::read_all(copy), files::read_all(h.data + "/医院設定.json"));
 
-  save_settings(h, R"({"clinic_name": "さくら通り歯科", "max_treatment": 3})");
+  const std::string saved = R"({"clinic_name": "さくら通り歯科", "max_treatment": 3})";
+  save_settings(h, saved);
   const std::string second = check(h, "一覧2.csv");
   EXPECT_NE(second.find("さくら通り歯科 ミオラ"), std::string::npos);
   EXPECT_EQ(second.find(kNotice), std::string::npos);
   EXPECT_EQ(count_containing(h.log_lines(), "医院設定.json を読み込み直しました"), 1u) << files::read_all(h.log);
+  EXPECT_EQ(files::read_all(copy), saved);
 
   save_settings(h, "{\"clinic_name\": \"べつの歯科\",\n \"max_treatment\": 5,\n}\n");
   const std::string third = check(h, "一覧3.csv");
+  EXPECT_EQ(files::read_all(copy), saved) << "never from a file that cannot be used";
+  EXPECT_NE(third.find("<a href=\"sorune設定画面.html#restore\""), std::string::npos);
+  EXPECT_NE(third.find("「医院設定_バックアップ.json」に残してあります"), std::string::npos);
   EXPECT_NE(third.find(kNotice), std::string::npos);
   EXPECT_NE(third.find("3 行目 1 文字目"), std::string::npos);
   EXPECT_NE(third.find("前に読み込めた設定のまま"), std::string::npos);
