@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "check/category.h"
-#include "check/severity.h"
+#include "settings/severity.h"
 #include "model/record.h"
 #include "settings/sorune_settings.h"
 
