@@ -26,7 +26,7 @@ void refuse(const KeyPath& at, const Json& value, std::string_view advice) {
 
 const Json* find(const Json& object, std::string_view key) {
   if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
+  auto it = object.find(std::string(key));
   return it == object.end() ? nullptr : &*it;
 }
 
