@@ -144,8 +144,8 @@ void concurrent_over(Day& day, const Recs& recs, int limit, Category category) {
 }  // namespace
 
 void check_staff_double_booking(Day& day) {
-  const Json& opt = day.settings.staff_double_booking;
-  if (!json::truthy(member(opt, "enabled"))) return;
+  const StaffDoubleBooking& opt = day.settings.staff_double_booking;
+  if (!opt.enabled) return;
   const std::vector<std::string>& ignore = day.cache.ignore_prefixes();
 
   // A booking's names under one key, as split from its staff field: a field
@@ -168,7 +168,7 @@ void check_staff_double_booking(Day& day) {
     }
   }
 
-  const Severity level = option_level(opt);
+  const Severity& level = opt.level;
   FindingCap cap;
   for (auto& staff_items : by_staff) {
     std::vector<Item>& items = staff_items.second;
@@ -226,11 +226,10 @@ void check_chair_sharing(Day& day) {
 }
 
 void check_chair_buffer(Day& day) {
-  const Json& opt = day.settings.chair_buffer;
-  if (!json::truthy(member(opt, "enabled"))) return;
-  const long long need = settings::whole_number(member(opt, "minutes"), "chair_buffer.minutes");
-  if (need <= 0) return;
-  const Severity level = option_level(opt);
+  const ChairBuffer& opt = day.settings.chair_buffer;
+  const int need = opt.minutes;
+  if (!opt.enabled || need <= 0) return;
+  const Severity& level = opt.level;
 
   auto lists = chair_lists(day);
   std::sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
@@ -266,11 +265,11 @@ std::vector<std::string> check_patients(Day& day) {
     groups[it->second].second.push_back(r);
   }
 
-  const Json& link = day.settings.shoshin_link;
-  const bool linking = json::truthy(member(link, "enabled"));
-  const std::vector<std::string>& outer_chairs = chairs_of_role(day.settings, json_text(member(link, "outer_role")));
-  const std::vector<std::string>& inner_chairs = chairs_of_role(day.settings, json_text(member(link, "inner_role")));
-  const std::string keyword = json_text(member(link, "keyword"));
+  const ShoshinLink& link = day.settings.shoshin_link;
+  const bool linking = link.enabled;
+  const std::vector<std::string>& outer_chairs = chairs_of_role(day.settings, link.outer_role);
+  const std::vector<std::string>& inner_chairs = chairs_of_role(day.settings, link.inner_role);
+  const std::string& keyword = link.keyword;
 
   FindingCap double_cap, link_cap;
   for (auto& group : groups) {
@@ -322,10 +321,9 @@ std::vector<std::string> check_patients(Day& day) {
 
 void list_first_visit_links(Day& day, const std::vector<std::string>& lines) {
   if (lines.empty()) return;
-  const Json& link = day.settings.shoshin_link;
+  const ShoshinLink& link = day.settings.shoshin_link;
   day.info(InfoKind::kFirstVisitLinks,
-           day.date + " 初診連携予約（" + json_text(member(link, "outer_role")) + "枠+" +
-               json_text(member(link, "inner_role")) + "枠の重なり・正常運用）",
+           day.date + " 初診連携予約（" + link.outer_role + "枠+" + link.inner_role + "枠の重なり・正常運用）",
            lines);
 }
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "check/category.h"
-#include "check/severity.h"
 #include "model/record.h"
+#include "settings/severity.h"
 #include "settings/sorune_settings.h"
 
 namespace sorune {

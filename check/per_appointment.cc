@@ -7,7 +7,7 @@ namespace sorune::check {
 void check_each_appointment(Day& day) {
   const std::string hours = day.settings.open_hours_text();
   std::vector<std::pair<int, int>> open;
-  for (const auto& [o, c] : day.settings.open_hours) open.emplace_back(to_min(o), to_min(c));
+  for (const ClockSpan& pair : day.settings.open_hours) open.emplace_back(pair.from, pair.to);
 
   for (const AppointmentRecord* r : day.all) {
     const std::string& date = day.date;

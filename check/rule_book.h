@@ -1,9 +1,7 @@
-// The procedure rules of a treatment option, and which rule a booking's
-// 処置名 falls under: normalised keywords, longest keyword first, first
-// containing rule only.
+// Which rule of a treatment option a booking's 処置名 falls under:
+// normalised keywords, longest keyword first, first containing rule only.
 #pragma once
 
-#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,26 +12,22 @@ namespace sorune::check {
 
 class RuleBook {
  public:
-  // `rules` is the option's rule list; `what` names it in failures.
-  RuleBook(const Json& rules, const std::string& what, RunCache& cache);
+  // `keywords` are the rules' keywords as written, in configured order.
+  RuleBook(const std::vector<std::string>& keywords, RunCache& cache);
 
-  // The rule object of the procedure, or null when none applies (an empty
-  // normalised procedure never has one). Remembered per procedure text.
-  const Json* rule_for(const std::string& procedure);
-
-  // The list field `key` of one of the rules as texts (see json_texts),
-  // read once per rule.
-  const std::vector<std::string>& texts(const Json& rule, const std::string& key);
+  // The index (in configured order) of the rule of the procedure, or -1
+  // when none applies (an empty normalised procedure never has one).
+  // Remembered per procedure text.
+  int rule_for(const std::string& procedure);
 
  private:
   struct Rule {
-    const Json* object;
+    int index;
     std::string keyword;  // normalised
   };
   RunCache& cache_;
   std::vector<Rule> rules_;  // longest keyword text first
-  std::unordered_map<std::string, const Json*> found_;
-  std::map<std::pair<const Json*, std::string>, std::vector<std::string>> texts_;
+  std::unordered_map<std::string, int> found_;
 };
 
 }  // namespace sorune::check

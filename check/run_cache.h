@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "check/severity.h"
+#include "settings/severity.h"
 #include "settings/sorune_settings.h"
 
 namespace sorune::check {
@@ -55,15 +55,14 @@ class RunCache {
   // For each chair group, whether each chair index belongs to it.
   const std::vector<std::vector<char>>& group_members() const { return group_members_; }
 
-  // The slot grid of the opening hours; parsed on first use, so malformed
-  // hours fail the first day that walks its slots.
-  const SlotGrid& slot_grid();
+  // The slot grid of the opening hours.
+  const SlotGrid& slot_grid() const { return grid_; }
 
   // norm() of `ignore_staff` entries, empty ones left out.
   const std::vector<std::string>& ignore_prefixes();
 
-  // The rules of `treatment_minutes` and of `treatment_constraints`, read
-  // when the check first needs them.
+  // The keywords of the rules of `treatment_minutes` and of
+  // `treatment_constraints`, normalised when the check first needs them.
   RuleBook& minutes_rules();
   RuleBook& constraint_rules();
 
@@ -74,25 +73,10 @@ class RunCache {
   std::vector<std::string> chair_names_;
   std::vector<int> treatment_ids_;
   std::vector<std::vector<char>> group_members_;
-  std::optional<SlotGrid> grid_;
+  SlotGrid grid_;
   std::optional<std::vector<std::string>> ignore_;
   std::unique_ptr<RuleBook> minutes_rules_;
   std::unique_ptr<RuleBook> constraint_rules_;
 };
-
-// The member `key` of a settings object, or null when it has none.
-const Json& member(const Json& object, const char* key);
-
-// A settings value used as text: a text as it is, a number in decimal,
-// null as the empty text, anything else in its JSON form.
-std::string json_text(const Json& value);
-
-// The level of an option object's findings, its text kept exactly as the
-// settings give it.
-Severity option_level(const Json& option);
-
-// The entries of a list-valued setting as texts; absent or switched off
-// (false, null, "", []) gives no entries, any other non-list fails.
-std::vector<std::string> json_texts(const Json& value, const std::string& what);
 
 }  // namespace sorune::check

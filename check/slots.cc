@@ -146,9 +146,9 @@ std::vector<MergedSpans> merge_chair_spans(const Day& day) {
 }
 
 void list_isolated_gaps(Day& day, const std::vector<MergedSpans>& merged) {
-  const Json& opt = day.settings.isolated_gap;
-  if (!json::truthy(member(opt, "enabled"))) return;
-  const long long limit = settings::whole_number(member(opt, "max_minutes"), "isolated_gap.max_minutes");
+  const IsolatedGap& opt = day.settings.isolated_gap;
+  if (!opt.enabled) return;
+  const int limit = opt.max_minutes;
   long long total = 0;
   std::vector<std::string> lines;
   for (std::size_t i = 0; i < merged.size(); ++i) {
@@ -171,8 +171,8 @@ void list_isolated_gaps(Day& day, const std::vector<MergedSpans>& merged) {
 }
 
 void check_chair_balance(Day& day, const std::vector<MergedSpans>& merged) {
-  const Json& opt = day.settings.chair_balance;
-  if (!json::truthy(member(opt, "enabled"))) return;
+  const ChairBalance& opt = day.settings.chair_balance;
+  if (!opt.enabled) return;
   struct Busy {
     const std::string* chair;
     long long minutes;
@@ -193,7 +193,7 @@ void check_chair_balance(Day& day, const std::vector<MergedSpans>& merged) {
     if (b.minutes < lo->minutes) lo = &b;
   }
   const long long diff = hi->minutes - lo->minutes;
-  if (diff < settings::whole_number(member(opt, "max_diff_minutes"), "chair_balance.max_diff_minutes")) return;
+  if (diff < opt.max_diff_minutes) return;
   std::vector<Busy> ordered = busy;
   std::stable_sort(ordered.begin(), ordered.end(), [](const Busy& a, const Busy& b) { return a.minutes > b.minutes; });
   std::vector<std::string> lines;

@@ -1,7 +1,6 @@
 // Staffing checks against the shift schedule: bookings on a closed day,
 // staff off or outside their hours, and required staff missing on their
 // weekday. (Understaffed slots are found in the slot walk.)
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <string_view>
@@ -24,24 +23,12 @@ int weekday_of(const YearMonthDay& d, const std::string& text) {
   return static_cast<int>(weekday{sys_days{ymd}}.iso_encoding()) - 1;
 }
 
-// The weekday letters, Monday first: a letter's index is its weekday number.
-constexpr std::array<std::string_view, 7> WEEKDAY_JP = {"月", "火", "水", "木", "金", "土", "日"};
-
-// The weekday number of a letter; -1 for anything else, which never matches.
-int weekday_number(const Json& letter) {
-  if (!letter.is_string()) return -1;
-  for (std::size_t i = 0; i < WEEKDAY_JP.size(); ++i) {
-    if (letter.get_ref<const std::string&>() == WEEKDAY_JP[i]) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 }  // namespace
 
 void check_closed_day(Day& day) {
-  const Json& opt = day.settings.closed_day_booking;
-  if (!json::truthy(member(opt, "enabled")) || !day.ymd || !is_closed_day(day.shift, *day.ymd)) return;
-  day.issue(option_level(opt), Category::kClosedDayBooking,
+  const ClosedDayBooking& opt = day.settings.closed_day_booking;
+  if (!opt.enabled || !day.ymd || !is_closed_day(day.shift, *day.ymd)) return;
+  day.issue(opt.level, Category::kClosedDayBooking,
             day.date + ": この日は出勤者がいません（休診日）が、予約が" + std::to_string(day.all.size()) + "件入っています");
 }
 
@@ -66,19 +53,18 @@ void check_staff_on_shift(Day& day) {
 }
 
 void check_required_staff(Day& day) {
-  const Json& required = day.settings.required_staff;
-  if (day.shift_list.empty() || !json::truthy(required) || !day.ymd) return;
+  const std::vector<RequiredStaff>& required = day.settings.required_staff;
+  if (day.shift_list.empty() || required.empty() || !day.ymd) return;
   const int weekday = weekday_of(*day.ymd, day.date);
   DayRoster& roster = day.roster();
-  for (const Json& entry : required) {
-    if (!entry.is_object()) throw ValueError("設定「required_staff」の項目がオブジェクトではありません");
-    const std::string name = json_text(member(entry, "name"));
-    if (name.empty() || weekday_number(member(entry, "weekday")) != weekday) continue;
-    if (roster.lists(day.cache.norm(name))) continue;
-    const std::string letter = json_text(member(entry, "weekday"));
+  for (const RequiredStaff& entry : required) {
+    // A missing weekday (-1) never matches.
+    if (entry.name.empty() || entry.weekday_number != weekday) continue;
+    if (roster.lists(day.cache.norm(entry.name))) continue;
+    const std::string& letter = entry.weekday;
     day.issue(Severity::error(), Category::kRequiredStaffAbsent,
-              day.date + "（" + letter + "曜）: " + name + json_text(member(entry, "role")) +
-                  " が出勤予定に入っていません（" + letter + "曜は出勤必須の設定です）");
+              day.date + "（" + letter + "曜）: " + entry.name + entry.role + " が出勤予定に入っていません（" + letter +
+                  "曜は出勤必須の設定です）");
   }
 }
 

@@ -16,26 +16,21 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
   return out;
 }
 
-bool is_on(const Json& option) { return json::truthy(member(option, "enabled")) && json::truthy(member(option, "rules")); }
-
 }  // namespace
 
 void check_treatment_minutes(Day& day) {
-  const Json& opt = day.settings.treatment_minutes;
-  if (!is_on(opt)) return;
-  const long long tolerance = settings::whole_number(member(opt, "tolerance"), "treatment_minutes.tolerance");
-  const Severity level = option_level(opt);
+  const TreatmentMinutes& opt = day.settings.treatment_minutes;
+  if (!opt.enabled || opt.rules.empty()) return;
   RuleBook& rules = day.cache.minutes_rules();
   for (const AppointmentRecord* r : day.all) {
-    const Json* rule = rules.rule_for(r->procedure());
-    if (!rule) continue;
+    const int rule = rules.rule_for(r->procedure());
+    if (rule < 0) continue;
     // A rule without minutes still claims the booking and so keeps rules
     // with shorter keywords away from it.
-    const Json& minutes = member(*rule, "minutes");
-    const long long expected = minutes.is_null() ? 0 : settings::whole_number(minutes, "treatment_minutes.rules.minutes");
+    const long long expected = opt.rules[static_cast<std::size_t>(rule)].minutes;
     const long long actual = day.end(r) - day.start(r);
-    if (expected > 0 && std::llabs(actual - expected) > tolerance) {
-      day.issue(level, Category::kTreatmentMinutes,
+    if (expected > 0 && std::llabs(actual - expected) > opt.tolerance) {
+      day.issue(opt.level, Category::kTreatmentMinutes,
                 day.date + " " + r->start() + "～" + r->end() + " " + r->name() + "(" + r->patient_no() + ") [" +
                     r->chair() + "] " + r->procedure() + ": " + std::to_string(actual) + "分ですが標準は" +
                     std::to_string(expected) + "分です");
@@ -44,26 +39,27 @@ void check_treatment_minutes(Day& day) {
 }
 
 void check_treatment_constraints(Day& day) {
-  const Json& opt = day.settings.treatment_constraints;
-  if (!is_on(opt)) return;
-  const Severity level = option_level(opt);
+  const TreatmentConstraints& opt = day.settings.treatment_constraints;
+  if (!opt.enabled || opt.rules.empty()) return;
+  const Severity& level = opt.level;
   RuleBook& rules = day.cache.constraint_rules();
   for (const AppointmentRecord* r : day.all) {
-    const Json* rule = rules.rule_for(r->procedure());
-    if (!rule) continue;
+    const int found = rules.rule_for(r->procedure());
+    if (found < 0) continue;
+    const ConstraintRule& rule = opt.rules[static_cast<std::size_t>(found)];
     const std::vector<std::string>& names = day.cache.split_staff(r->staff());
     auto head = [&] {
       return day.date + " " + r->start() + "～" + r->end() + " " + r->name() + "(" + r->patient_no() + ") " +
              r->procedure();
     };
 
-    const std::vector<std::string>& chairs = rules.texts(*rule, "allowed_chairs");
+    const std::vector<std::string>& chairs = rule.allowed_chairs;
     if (!chairs.empty() && std::find(chairs.begin(), chairs.end(), r->chair()) == chairs.end()) {
       day.issue(level, Category::kTreatmentChair,
                 head() + ": [" + r->chair() + "] では行えません（行えるチェア: " + joined(chairs, "、") + "）");
     }
 
-    const std::vector<std::string>& staff = rules.texts(*rule, "allowed_staff");
+    const std::vector<std::string>& staff = rule.allowed_staff;
     if (!staff.empty() && !names.empty()) {
       // Plain containment of normalised names either way; aliases do not apply.
       bool allowed = false;
@@ -80,7 +76,7 @@ void check_treatment_constraints(Day& day) {
       }
     }
 
-    const std::vector<std::string>& roles_allowed = rules.texts(*rule, "allowed_roles");
+    const std::vector<std::string>& roles_allowed = rule.allowed_roles;
     if (!roles_allowed.empty() && !names.empty() && !day.shift_list.empty()) {
       std::vector<std::string> roles;
       for (const std::string& n : names) {

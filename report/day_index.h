@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "check/patrol.h"
-#include "check/severity.h"
+#include "settings/severity.h"
 
 namespace sorune {
 

@@ -1,35 +1,21 @@
 #include "settings/sorune_settings.h"
 
-#include <cmath>
 #include <iostream>
-#include <limits>
 
 #include "common/error.h"
 #include "common/files.h"
 #include "common/safe_text.h"
-#include "common/text.h"
 #include "platform/sorune_paths.h"
+#include "settings/read_options.h"
+#include "settings/setting_value.h"
 
 namespace sorune {
 
 namespace settings {
 
 long long whole_number(const Json& v, const std::string& what) {
-  if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
-  if (v.is_number_integer()) return v.get<long long>();
-  if (v.is_number_unsigned()) {
-    auto u = v.get<unsigned long long>();
-    if (u <= static_cast<unsigned long long>(std::numeric_limits<long long>::max())) return static_cast<long long>(u);
-  }
-  if (v.is_number_float()) {
-    double d = std::trunc(v.get<double>());
-    if (std::isfinite(d) && std::fabs(d) < 9e18) return static_cast<long long>(d);
-  }
-  if (v.is_string()) {
-    if (auto n = text::parse_int(v.get_ref<const std::string&>())) return *n;
-  }
-  throw ValueError("設定「" + what + "」は整数ではありません: " +
-                   safe_text::quote(v.dump(-1, ' ', false, Json::error_handler_t::replace)));
+  if (auto n = internal::whole_number_of(v)) return *n;
+  internal::refuse(internal::KeyPath(what), v, "整数で書いてください");
 }
 
 }  // namespace settings
@@ -45,10 +31,10 @@ std::string SETTINGS_PATH() { return files::join(data_dir(), "医院設定.json"
 
 namespace {
 
-const Json* find(const Json& merged, const char* key) {
-  auto it = merged.find(key);
-  return it == merged.end() ? nullptr : &*it;
-}
+using settings::internal::KeyPath;
+using settings::internal::refuse;
+
+const Json* find(const Json& merged, const char* key) { return settings::internal::find(merged, key); }
 
 const Json& require(const Json& merged, const char* key) {
   const Json* v = find(merged, key);
@@ -56,45 +42,30 @@ const Json& require(const Json& merged, const char* key) {
   return *v;
 }
 
-// A value as the file spells it, for the messages below.
-std::string shown(const Json& v) {
-  return "（今の値: " +
-         safe_text::quote(v.dump(-1, ' ', false, Json::error_handler_t::replace), safe_text::MESSAGE_LIMIT) + "）";
+// A pair [start, end] of clock times, the end after the start.
+ClockSpan clock_span(const KeyPath& at, const Json& v) {
+  if (!v.is_array() || v.size() != 2) refuse(at, v, "[\"9:00\", \"17:30\"] のような [始まり, 終わり] の組で書いてください");
+  ClockSpan span;
+  span.from_text = settings::internal::text(at.part("始まり"), v[0]);
+  span.to_text = settings::internal::text(at.part("終わり"), v[1]);
+  span.from = settings::internal::clock_minutes(at.part("始まり"), v[0]);
+  span.to = settings::internal::clock_minutes(at.part("終わり"), v[1]);
+  if (span.to <= span.from) refuse(at, v, "終わりを始まりより後の時刻にしてください");
+  return span;
 }
 
-std::string text_of(const Json& v, const std::string& what) {
-  if (!v.is_string()) throw ValueError("設定「" + what + "」は文字列ではありません" + shown(v));
-  return v.get<std::string>();
-}
-
-std::vector<std::string> texts_of(const Json& v, const std::string& what) {
-  if (!v.is_array()) throw ValueError("設定「" + what + "」はリストではありません" + shown(v));
-  std::vector<std::string> out;
-  for (const Json& item : v) out.push_back(text_of(item, what));
-  return out;
-}
-
-TimePair pair_of(const Json& v, const std::string& what) {
-  if (!v.is_array() || v.size() != 2) throw ValueError("設定「" + what + "」は [開始, 終了] の組ではありません" + shown(v));
-  return {text_of(v[0], what), text_of(v[1], what)};
-}
-
-int small_whole(const Json& v, const std::string& what) {
-  long long n = settings::whole_number(v, what);
-  if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) {
-    throw ValueError("設定「" + what + "」の値が大きすぎます");
-  }
-  return static_cast<int>(n);
-}
-
-// An option object: the given keys, plus each fallback key the object lacks.
-Json option(const Json& merged, const char* key, const Json& fallbacks) {
-  const Json* v = find(merged, key);
-  if (!v) return fallbacks;
-  if (!v->is_object()) throw ValueError(std::string("設定「") + key + "」はオブジェクトではありません" + shown(*v));
-  Json out = *v;
-  for (auto it = fallbacks.begin(); it != fallbacks.end(); ++it) {
-    if (!out.contains(it.key())) out[it.key()] = it.value();
+std::vector<ChairGroup> chair_groups_of(const Json& groups) {
+  const KeyPath at("chair_groups");
+  if (!groups.is_array()) refuse(at, groups, "「{ }」で囲んだグループを「[ ]」の中に並べて書いてください");
+  std::vector<ChairGroup> out;
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    const KeyPath entry = at.entry(i);
+    const Json& g = groups[i];
+    if (!g.is_object() || !g.contains("role") || !g.contains("chairs")) {
+      refuse(entry, g, "role と chairs を持つ「{ }」のまとまりで書いてください");
+    }
+    out.push_back({settings::internal::text(entry.key("role"), g["role"]),
+                   settings::internal::texts(entry.key("chairs"), g["chairs"])});
   }
   return out;
 }
@@ -102,72 +73,63 @@ Json option(const Json& merged, const char* key, const Json& fallbacks) {
 }  // namespace
 
 Settings::Settings(const Json& merged) {
+  namespace in = settings::internal;
   if (!merged.is_object()) throw ValueError("設定はオブジェクトではありません");
-  if (const Json* v = find(merged, "clinic_name")) clinic_name = text_of(*v, "clinic_name");
+  if (const Json* v = find(merged, "clinic_name")) clinic_name = in::text(KeyPath("clinic_name"), *v);
 
   const Json& hours = require(merged, "open_hours");
-  if (!hours.is_array()) throw ValueError("設定「open_hours」はリストではありません" + shown(hours));
-  for (const Json& p : hours) open_hours.push_back(pair_of(p, "open_hours"));
+  if (!hours.is_array()) refuse(KeyPath("open_hours"), hours, "[始まり, 終わり] の組を「[ ]」の中に並べて書いてください");
+  for (std::size_t i = 0; i < hours.size(); ++i) open_hours.push_back(clock_span(KeyPath("open_hours").entry(i), hours[i]));
 
-  if (const Json* v = find(merged, "lunch_window"); v && json::truthy(*v)) lunch_window = pair_of(*v, "lunch_window");
+  if (const Json* v = find(merged, "lunch_window"); v && json::truthy(*v)) {
+    lunch_window = clock_span(KeyPath("lunch_window"), *v);
+  }
 
-  slot_min = small_whole(require(merged, "slot_min"), "slot_min");
-  // A slot of under one minute would make every slot walk endless.
-  if (slot_min < 1) throw ValueError("設定「slot_min」は1以上の分数にしてください(現在 " + std::to_string(slot_min) + ")");
-  max_treatment = small_whole(require(merged, "max_treatment"), "max_treatment");
-  max_counseling = small_whole(require(merged, "max_counseling"), "max_counseling");
+  // A slot of under one minute would make every slot walk endless; one
+  // longer than a day fits no opening hours.
+  slot_min = in::whole(KeyPath("slot_min"), require(merged, "slot_min"), 1, 24 * 60);
+  max_treatment = in::whole(KeyPath("max_treatment"), require(merged, "max_treatment"), 0);
+  max_counseling = in::whole(KeyPath("max_counseling"), require(merged, "max_counseling"), 0);
 
-  if (const Json* v = find(merged, "counseling_rooms")) counseling_rooms = texts_of(*v, "counseling_rooms");
+  if (const Json* v = find(merged, "counseling_rooms")) counseling_rooms = in::texts(KeyPath("counseling_rooms"), *v);
 
-  const Json& groups = require(merged, "chair_groups");
-  if (!groups.is_array()) throw ValueError("設定「chair_groups」はリストではありません" + shown(groups));
-  for (const Json& g : groups) {
-    if (!g.is_object() || !g.contains("role") || !g.contains("chairs")) {
-      throw ValueError("設定「chair_groups」の項目に role と chairs が必要です");
-    }
-    ChairGroup group{text_of(g["role"], "chair_groups.role"), texts_of(g["chairs"], "chair_groups.chairs")};
+  chair_groups = chair_groups_of(require(merged, "chair_groups"));
+  for (const ChairGroup& group : chair_groups) {
     for (const auto& c : group.chairs) treatment_chairs.push_back(c);
     auto& by_role = chairs_by_role[group.role];
     by_role.insert(by_role.end(), group.chairs.begin(), group.chairs.end());
-    chair_groups.push_back(std::move(group));
   }
 
   if (const Json* v = find(merged, "staff_alias")) {
-    if (!v->is_object()) throw ValueError("設定「staff_alias」はオブジェクトではありません" + shown(*v));
-    for (auto it = v->begin(); it != v->end(); ++it) staff_alias[it.key()] = texts_of(it.value(), "staff_alias");
+    const KeyPath at("staff_alias");
+    for (auto it = in::object(at, *v).begin(); it != v->end(); ++it) {
+      staff_alias[it.key()] = in::texts(at.key(it.key()), it.value());
+    }
   }
 
-  shoshin_link = option(merged, "shoshin_link", Json{{"enabled", false}});
-  if (const Json* v = find(merged, "required_staff")) {
-    if (!v->is_array()) throw ValueError("設定「required_staff」はリストではありません" + shown(*v));
-    required_staff = *v;
-  } else {
-    required_staff = Json::array();
-  }
-  staff_double_booking = option(merged, "staff_double_booking",
-                                Json{{"enabled", false}, {"level", "エラー"}, {"ignore_staff", Json::array()}});
-  closed_day_booking = option(merged, "closed_day_booking", Json{{"enabled", false}, {"level", "エラー"}});
-  chair_buffer = option(merged, "chair_buffer", Json{{"enabled", false}, {"minutes", 0}, {"level", "警告"}});
-  treatment_minutes = option(merged, "treatment_minutes",
-                             Json{{"enabled", false}, {"level", "警告"}, {"tolerance", 0}, {"rules", Json::array()}});
-  treatment_constraints =
-      option(merged, "treatment_constraints", Json{{"enabled", false}, {"level", "エラー"}, {"rules", Json::array()}});
-  isolated_gap = option(merged, "isolated_gap", Json{{"enabled", false}, {"max_minutes", 30}});
-  chair_balance = option(merged, "chair_balance", Json{{"enabled", false}, {"max_diff_minutes", 120}});
+  shoshin_link = in::read_shoshin_link(find(merged, "shoshin_link"));
+  required_staff = in::read_required_staff(find(merged, "required_staff"));
+  staff_double_booking = in::read_staff_double_booking(find(merged, "staff_double_booking"));
+  closed_day_booking = in::read_closed_day_booking(find(merged, "closed_day_booking"));
+  chair_buffer = in::read_chair_buffer(find(merged, "chair_buffer"));
+  treatment_minutes = in::read_treatment_minutes(find(merged, "treatment_minutes"));
+  treatment_constraints = in::read_treatment_constraints(find(merged, "treatment_constraints"));
+  isolated_gap = in::read_isolated_gap(find(merged, "isolated_gap"));
+  chair_balance = in::read_chair_balance(find(merged, "chair_balance"));
 }
 
 std::string Settings::open_hours_text() const {
   std::string out;
   for (std::size_t i = 0; i < open_hours.size(); ++i) {
     if (i) out += "／";
-    out += open_hours[i].first + "～" + open_hours[i].second;
+    out += open_hours[i].from_text + "～" + open_hours[i].to_text;
   }
   return out;
 }
 
 std::string Settings::lunch_window_text() const {
   if (!lunch_window) return "";
-  return lunch_window->first + "〜" + lunch_window->second;
+  return lunch_window->from_text + "〜" + lunch_window->to_text;
 }
 
 namespace settings {

@@ -5,10 +5,10 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "common/json.h"
+#include "settings/check_options.h"
 
 namespace sorune {
 
@@ -16,7 +16,8 @@ namespace settings {
 
 // The whole-number conversion of a settings value: numbers lose their
 // fraction toward zero, booleans give 1/0, a text must spell a signed whole
-// decimal number. Anything else throws ValueError naming `what`.
+// decimal number. Anything else throws ValueError naming `what` and the
+// value.
 long long whole_number(const Json& value, const std::string& what);
 
 }  // namespace settings
@@ -35,12 +36,24 @@ struct ChairGroup {
   std::vector<std::string> chairs;
 };
 
-using TimePair = std::pair<std::string, std::string>;
+// A span of clock times of the settings (an opening pair, the lunch
+// window): minutes since midnight for the checks, and the texts as the file
+// writes them for the pages.
+struct ClockSpan {
+  int from = 0;
+  int to = 0;  // after `from`
+  std::string from_text;
+  std::string to_text;
+
+  bool operator==(const ClockSpan&) const = default;
+};
 
 class Settings {
  public:
-  // Builds from a merged map; a missing required key or a value of the wrong
-  // shape throws ValueError naming the key.
+  // Builds from a merged map, reading and checking every key it knows: a
+  // missing required key, or any value of the wrong type or shape or out of
+  // its range (a time that is no clock time, a rule that is no object...),
+  // throws ValueError naming the key path, the value and what is expected.
   explicit Settings(const Json& merged);
 
   // "09:00～17:30" per opening pair, joined by "／".
@@ -49,9 +62,9 @@ class Settings {
   std::string lunch_window_text() const;
 
   std::string clinic_name;
-  std::vector<TimePair> open_hours;
-  std::optional<TimePair> lunch_window;
-  int slot_min = 0;
+  std::vector<ClockSpan> open_hours;
+  std::optional<ClockSpan> lunch_window;
+  int slot_min = 0;  // 1 to 1440
   int max_treatment = 0;
   int max_counseling = 0;
   std::vector<std::string> counseling_rooms;
@@ -59,15 +72,15 @@ class Settings {
   std::vector<std::string> treatment_chairs;
   std::map<std::string, std::vector<std::string>> chairs_by_role;
   std::map<std::string, std::vector<std::string>> staff_alias;
-  Json shoshin_link;
-  Json required_staff;
-  Json staff_double_booking;
-  Json closed_day_booking;
-  Json chair_buffer;
-  Json treatment_minutes;
-  Json treatment_constraints;
-  Json isolated_gap;
-  Json chair_balance;
+  ShoshinLink shoshin_link;
+  std::vector<RequiredStaff> required_staff;
+  StaffDoubleBooking staff_double_booking;
+  ClosedDayBooking closed_day_booking;
+  ChairBuffer chair_buffer;
+  TreatmentMinutes treatment_minutes;
+  TreatmentConstraints treatment_constraints;
+  IsolatedGap isolated_gap;
+  ChairBalance chair_balance;
 };
 
 namespace settings {

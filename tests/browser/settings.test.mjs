@@ -311,7 +311,7 @@ test('keys the screen does not know are kept, in their order, with their values 
   const s = readback(scratch('unknown-saved.json', text));
   assert.equal(s.slot_min, 20);
   assert.equal(s.lunch_window, null);
-  assert.equal(s.treatment_minutes.rules[0].memo, '目安');
+  assert.deepEqual(s.treatment_minutes.rules, [{ keyword: '抜歯', minutes: 30 }]);
   assert.deepEqual(errors, []);
   await page.close();
 });

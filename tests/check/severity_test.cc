@@ -1,6 +1,6 @@
 // Levels and categories of findings: which texts are the three levels, the
 // one order both reports list them in, and the category table.
-#include "check/severity.h"
+#include "settings/severity.h"
 
 #include <gtest/gtest.h>
 

@@ -81,10 +81,9 @@ TEST(TreatmentMinutesTest, LevelFromSettingsAndMalformedMinutes) {
   ASSERT_EQ(issues.size(), 1u);
   EXPECT_EQ(issues[0].level, Severity::from_text("確認"));
 
-  // A rule value that is no number fails the run once a booking meets it.
-  Settings bad = minutes_rules(Json::array({{{"keyword", "SC"}, {"minutes", "三十"}}}));
-  EXPECT_THROW(patrol(day_of(D, {{"10:00", "10:40", "DH1"}}), nullptr, &bad), ValueError);
-  EXPECT_NO_THROW(patrol(day_of(D, {{"10:00", "10:40", "DH1", "1", "患者A", "田中", "PMTC"}}), nullptr, &bad));
+  // A rule value that is no number is refused with the settings, before
+  // any booking meets it.
+  EXPECT_THROW(minutes_rules(Json::array({{{"keyword", "SC"}, {"minutes", "三十"}}})), ValueError);
 }
 
 Settings constraint_rules(const Json& rules, const std::string& level = "エラー") {

@@ -188,14 +188,18 @@ TEST_F(FailureMessagesTest, BrokenSettingsFileThroughMiora) {
     EXPECT_NE(m.find("「sorune設定画面.html」"), std::string::npos) << m;
     EXPECT_EQ(o.out.substr(end + 1), plain.out);
   }
-  // So do values of the wrong type: the line names the key.
+  // So do values of the wrong type or shape, those inside a check's
+  // options and clock times included: the line names the key.
   struct Bad {
     const char* file;
     const char* key;
   } bad_values[] = {{R"({"slot_min": "abc"})", "slot_min"},
                     {R"({"chair_groups": [{"role": "DH"}]})", "chair_groups"},
                     {R"({"open_hours": "あ"})", "open_hours"},
-                    {R"({"counseling_rooms": null})", "counseling_rooms"}};
+                    {R"({"counseling_rooms": null})", "counseling_rooms"},
+                    {R"({"open_hours": [["9時", "18:00"]]})", "open_hours"},
+                    {R"({"chair_buffer": {"enabled": true, "minutes": "abc"}})", "chair_buffer.minutes"},
+                    {R"({"treatment_minutes": {"enabled": true, "rules": "SC 30"}})", "treatment_minutes.rules"}};
   for (const Bad& bad : bad_values) {
     SCOPED_TRACE(bad.file);
     files::write_all(data_dir_ + "/医院設定.json", bad.file);

@@ -189,14 +189,6 @@ TEST_F(MioraCommandTest, FailuresEndWithOneLineAndStatus1) {
 
   EXPECT_EQ(run(q("予約一覧.pdf") + " " + q("無い勤務予定表.pdf")), 1);
   expect_one_line_failure();
-
-  // A malformed clock time in the settings fails the check run itself.
-  std::string bad = kSettings;
-  bad.replace(bad.find("[[\"09:00\""), 9, "[[\"9時\"");
-  settings(bad);
-  EXPECT_EQ(run(q("予約一覧.pdf")), 1);
-  expect_one_line_failure();
-  EXPECT_NE(err().find("9時"), std::string::npos) << err();
 }
 
 TEST_F(MioraCommandTest, WithoutArgumentsPrintsUsageAndExits2) {

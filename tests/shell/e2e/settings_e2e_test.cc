@@ -1,7 +1,8 @@
 // The clinic's settings file as the staff change it while `sorune --watch`
 // runs: a saved change is used from the next file on, a broken save keeps
 // the settings read before and every page says so, and a watcher that starts
-// with an unusable file runs on the defaults instead of stopping.
+// with an unusable file runs on the defaults instead of stopping, also when
+// the value it cannot use sits inside a check's options.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -105,6 +106,46 @@ TEST(SettingsE2eTest, AnUnusableValueAtStartGivesTheDefaultsAndANoticeInsteadOfA
   EXPECT_EQ(manual.exit, 0) << manual.out;
   ASSERT_TRUE(h.wait_opened(before + 1)) << manual.out << files::read_all(h.log);
   EXPECT_NE(files::read_all(h.opened().back()).find(kNotice), std::string::npos);
+}
+
+// A wrong value inside a check's options or a clock time that is none is
+// refused when the watcher reads the settings: the sample list is checked
+// over the defaults and filed into 済み, and its page names the key.
+TEST(SettingsE2eTest, AWrongOptionValueOrClockTimeGivesTheNoticeAndTheListIsFiledAsDone) {
+  struct Case {
+    const char* settings;
+    const char* key;  // as the page names it
+  } cases[] = {
+      {R"({"chair_buffer": {"enabled": true, "minutes": "abc"}})", "「chair_buffer.minutes」"},
+      {R"({"open_hours": [["9:00", "18時"]]})", "「open_hours」の1番目の終わり"},
+      {R"({"treatment_minutes": {"enabled": true, "rules": "SC 30"}})", "「treatment_minutes.rules」"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    ScratchHome h;
+    h.settle_todays_reminder();
+    h.run({"--setup"});
+    save_settings(h, c.settings);
+    std::optional<Proc> watcher(h.start({"--watch"}));
+    ASSERT_TRUE(eventually([&] { return count_containing(h.log_lines(), "監視を開始しました") > 0; }))
+        << watcher->out();
+
+    ScratchHome::put(source_file(kPdf), h.inbox, "予約一覧.pdf");
+    ASSERT_TRUE(h.wait_opened(1)) << files::read_all(h.log);
+    const std::string page = files::read_all(h.opened().back());
+    EXPECT_NE(page.find("ミオラ結果"), std::string::npos);
+    EXPECT_NE(page.find(kNotice), std::string::npos);
+    EXPECT_NE(page.find(c.key), std::string::npos);
+    EXPECT_NE(page.find("初期値"), std::string::npos);
+    EXPECT_TRUE(eventually([&] {
+      const std::vector<std::string> done = ScratchHome::names(h.done);
+      return done.size() == 1 && done[0].ends_with("_予約一覧.pdf");
+    })) << files::read_all(h.log);
+    EXPECT_FALSE(files::exists(h.errors));
+    EXPECT_EQ(count_containing(h.log_lines(), "医院設定.json を使えません（初期値の設定でチェックします）"), 1u)
+        << files::read_all(h.log);
+    EXPECT_TRUE(watcher->running());
+  }
 }
 
 }  // namespace

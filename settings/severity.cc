@@ -1,4 +1,4 @@
-#include "check/severity.h"
+#include "settings/severity.h"
 
 #include <ostream>
 
