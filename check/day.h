@@ -45,8 +45,9 @@ struct Day {
     return *roster_;
   }
 
-  void issue(Severity level, Category category, std::string message) {
-    out.issues.push_back({std::move(level), category, std::move(message)});
+  // A finding of this day about `bookings` (see Issue).
+  void issue(Severity level, Category category, std::string message, std::vector<BookingRef> bookings = {}) {
+    out.issues.push_back({std::move(level), category, std::move(message), date, std::move(bookings)});
   }
   void info(InfoKind kind, std::string title, std::vector<std::string> lines) {
     out.infos.push_back({kind, std::move(title), std::move(lines)});

@@ -13,13 +13,43 @@
 
 namespace sorune {
 
+// A booking a finding is about, as it stood in the list when checked: a
+// booking moved to another time or chair is another booking.
+struct BookingRef {
+  std::string start;  // 開始, as written
+  std::string end;    // 終了, as written
+  std::string chair;
+  std::string staff;
+  std::string patient_no;
+  std::string name;
+  bool operator==(const BookingRef&) const = default;
+};
+
+// The booking as a finding refers to it.
+BookingRef booking_ref(const AppointmentRecord& r);
+
 // One finding; `message` begins with the day's 予約日 text.
 struct Issue {
   Severity level;
   Category category;
   std::string message;
+  // The 予約日 text of the day the finding belongs to, exactly as the
+  // records carry it.
+  std::string day = "";
+  // The bookings the finding is about, in the order its message names them;
+  // empty for a finding about a stretch of time or a person (too many
+  // bookings at once, a required staff member missing, too few staff) and
+  // for the line that counts the findings a day left out.
+  std::vector<BookingRef> bookings = {};
   bool operator==(const Issue&) const = default;
 };
+
+// What makes two findings "the same" across checks: the same kind, the
+// same day and the same bookings as they stand (times, chair, staff,
+// patient), in any order; a finding without bookings is told apart by its
+// message. A stable hash of these, 16 hex digits, which holds no patient's
+// name or number in the clear.
+std::string finding_key(const Issue& issue);
 
 // Issues stably ordered by level_rank, the engine's order kept within a
 // level: the order in which both reports list them. Points into `issues`.
