@@ -24,7 +24,7 @@ FileLock::FileLock(const std::string& path) {
   // Read access is enough to lock, so a lock file made read-only still
   // serves. O_NONBLOCK keeps a FIFO put in its place from hanging the open;
   // O_CLOEXEC keeps the lock out of the pages' browser.
-  const int fd = ::open(files::to_path(path).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+  const int fd = ::open(files::to_path(path).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
   if (fd < 0) fail(errno, "open");
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
