@@ -36,6 +36,8 @@ FileLock::FileLock(const std::string& path) {
     ::close(fd);
     fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "open");
   }
+  // For its user only, whatever the umask or an earlier version made it.
+  if ((st.st_mode & 0777) != 0600) ::fchmod(fd, 0600);
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
     handle_ = fd;
     return;

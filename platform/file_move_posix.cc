@@ -69,6 +69,7 @@ FileTrouble rename_no_replace(const std::string& from, const std::string& to, st
 bool create_new_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
+  ::fchmod(fd, 0600);  // a umask that took the owner's bits too
   ::close(fd);
   return true;
 }

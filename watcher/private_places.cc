@@ -18,7 +18,9 @@ namespace {
 // エラー and チェック中 in INBOX) and whatever a clinic sorted into them.
 constexpr int kMaxDepth = 4;
 
-void tighten_tree(const std::string& top, Tightened& out) {
+// Narrows `top` and what lies below it; with `skip_top_files`, the files
+// directly in `top` stay as they are.
+void tighten_tree(const std::string& top, bool skip_top_files, Tightened& out) {
   if (platform::restrict_to_owner(top)) out.folders.push_back(top);
   std::error_code ec;
   // The iterator does not enter linked folders; restrict_to_owner does not
@@ -32,7 +34,7 @@ void tighten_tree(const std::string& top, Tightened& out) {
     const std::string path = files::from_path(it->path());
     if (fs::is_directory(st)) {
       if (platform::restrict_to_owner(path)) out.folders.push_back(path);
-    } else if (fs::is_regular_file(st)) {
+    } else if (fs::is_regular_file(st) && !(skip_top_files && it.depth() == 0)) {
       if (platform::restrict_to_owner(path)) ++out.files;
     }
   }
@@ -44,8 +46,11 @@ Tightened tighten_places() {
   Tightened out;
   try {
     const WatchPlaces& p = places();
-    tighten_tree(p.BASE, out);
-    tighten_tree(p.INBOX, out);
+    tighten_tree(p.BASE, false, out);
+    // The exports just dropped into the drop folder are left to the filing,
+    // which narrows each as it moves it: narrowing them here would log a
+    // line at every start after a drop.
+    tighten_tree(p.INBOX, true, out);
   } catch (...) {
     // Out of memory listing a folder: what was narrowed stays narrowed.
   }

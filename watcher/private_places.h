@@ -18,9 +18,10 @@ struct Tightened {
 };
 
 // Narrows BASE and INBOX and everything below them that others may read:
-// folders to 0700, regular files to 0600. Symbolic links are neither
-// changed nor followed, and nothing outside the two folders is touched.
-// Nothing on Windows. Never throws.
+// folders to 0700, regular files to 0600, except the files lying directly in
+// INBOX (exports waiting to be filed, which the filing narrows). Symbolic
+// links are neither changed nor followed, and nothing outside the two
+// folders is touched. Nothing on Windows. Never throws.
 Tightened tighten_places();
 
 // The log line for `t`: the folders by their full paths, then the number
