@@ -4,6 +4,7 @@
 #include "platform/file_move.h"
 
 #include "platform/file_write.h"
+#include "platform/path_text.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -56,7 +57,7 @@ FileTrouble rename_no_replace(const std::string& from, const std::string& to, st
     // entry and the removed one, so that a power cut leaves the file in one
     // of the two places, not in none or both.
     flush_folder_of(to);
-    flush_folder_of(from);
+    if (files::to_path(from).parent_path() != files::to_path(to).parent_path()) flush_folder_of(from);
     return FileTrouble::none;
   }
   ec = std::error_code(err, std::generic_category());
