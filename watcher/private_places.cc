@@ -5,6 +5,7 @@
 
 #include "common/files.h"
 #include "platform/owner_only.h"
+#include "platform/sorune_paths.h"
 #include "watcher/drop_folder.h"
 #include "watcher/watch_log.h"
 
@@ -44,6 +45,8 @@ void tighten_tree(const std::string& top, bool skip_top_files, Tightened& out) {
 
 Tightened tighten_places() {
   Tightened out;
+  // Windows gives access by inheritance, not by modes: nothing to narrow.
+  if (IS_WIN) return out;
   try {
     const WatchPlaces& p = places();
     tighten_tree(p.BASE, false, out);
