@@ -254,12 +254,14 @@ TEST(LoadFaults, AWatcherKilledMidPassLosesNoFile) {
   std::map<std::string, bool> want = drop_mixed(h, 1, "a_");
   {
     Proc first = h.start({"--watch"});
-    ASSERT_TRUE(eventually([&] { return finished(h) >= 1 && ScratchHome::names(h.inbox).size() <= 3; }, 60s));
+    ASSERT_TRUE(eventually([&] { return ScratchHome::names(h.done).size() == 1; }, 60s));
     first.kill(SIGKILL);
     first.wait(10s);
   }
-  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
-      (std::chrono::steady_clock::now() - began) * 3 / 2);
+  // Half as long again, so that kills also fall after a check; at most a
+  // quarter of a second, so that 200 runs take well under a minute.
+  const auto span = std::min(std::chrono::microseconds(250000), std::chrono::duration_cast<std::chrono::microseconds>(
+                                                                    (std::chrono::steady_clock::now() - began) * 3 / 2));
 
   std::map<std::string, std::uintmax_t> checked;
   std::set<std::string> points;
@@ -322,6 +324,7 @@ TEST(LoadFaults, AWatcherKilledMidPassLosesNoFile) {
   // Started again, it finishes the rest.
   const std::size_t starts = count_containing(h.log_lines(), "監視を開始しました");
   Proc last = h.start({"--watch"});
+  ASSERT_TRUE(eventually([&] { return count_containing(h.log_lines(), "監視を開始しました") > starts; }));
   ASSERT_TRUE(eventually(
       [&] {
         for (const auto& [name, good] : want) {
