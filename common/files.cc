@@ -1,6 +1,7 @@
 #include "common/files.h"
 
 #include <chrono>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <system_error>
@@ -8,6 +9,8 @@
 
 #include "common/error.h"
 #include "common/safe_text.h"
+#include "platform/file_move.h"
+#include "platform/file_write.h"
 #include "platform/processes.h"
 
 namespace fs = std::filesystem;
@@ -76,38 +79,64 @@ std::string temp_path(std::string_view path) {
          std::to_string(thread % 1000000007u) + ".tmp";
 }
 
+namespace {
+
+// Removes the temporary file `temp` when it is a file: a folder under its
+// name is the user's.
+void drop_temp(const fs::path& temp) {
+  std::error_code ignored;
+  if (fs::is_regular_file(fs::symlink_status(temp, ignored))) fs::remove(temp, ignored);
+}
+
+}  // namespace
+
 void write_all(std::string_view path, std::string_view bytes) {
-  // Written beside the file and renamed over it: a write cut short (a full
-  // disk, a crash) leaves the earlier file as it was, never half of either.
-  const fs::path target = to_path(path);
-  const fs::path temp = to_path(temp_path(path));
-  const auto fail = [&](bool drop_temp) {
-    std::error_code ignored;
-    // Only a file of ours: a folder under the temporary name is the user's.
-    if (drop_temp && fs::is_regular_file(fs::symlink_status(temp, ignored))) fs::remove(temp, ignored);
-    return FileError("ファイルを書き込めません: " + safe_text::quote(path, 0));
-  };
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) throw fail(false);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw fail(true);
-  }
+  // Written beside the file, flushed to the disk, and only then renamed
+  // over it: a write cut short (a full disk, a crash, a power cut) leaves
+  // the earlier file as it was, never half or none of either.
+  const std::string target(path);
+  const std::string temp = temp_path(path);
+  const auto fail = [&] { return FileError("ファイルを書き込めません: " + safe_text::quote(path, 0)); };
+  // A failed write removes what it made itself.
+  if (platform::write_flushed(temp, bytes)) throw fail();
   // Windows refuses to replace a file for a moment while another program
   // has it open (a virus scanner looking at it, another writer's rename):
   // tries again after 5, 10, 20 ... 320 ms, about two thirds of a second
   // in all, before the write fails.
-  std::error_code ec;
   auto pause = std::chrono::milliseconds(5);
   for (int attempt = 0;; ++attempt) {
-    fs::rename(temp, target, ec);
-    if (!ec) return;
+    if (!platform::replace_flushed(temp, target)) return;
     if (attempt == 7) break;
     std::this_thread::sleep_for(pause);
     pause *= 2;
   }
-  throw fail(true);
+  drop_temp(to_path(temp));
+  throw fail();
+}
+
+std::error_code copy_new(std::string_view from, std::string_view to) {
+  const fs::path src = to_path(from);
+  std::error_code ec;
+  if (!fs::is_regular_file(src, ec)) return ec ? ec : std::make_error_code(std::errc::invalid_argument);
+  const fs::file_time_type mtime = fs::last_write_time(src, ec);
+  if (ec) return ec;
+  std::string bytes;
+  try {
+    bytes = read_all(from);
+  } catch (const std::exception&) {
+    return std::make_error_code(std::errc::io_error);
+  }
+  const std::string temp = temp_path(to);
+  if ((ec = platform::write_flushed(temp, bytes))) return ec;
+  fs::last_write_time(to_path(temp), mtime, ec);
+  // The copy takes its name only whole, and never in place of a file that
+  // stands there (one made meanwhile included).
+  if (!ec) {
+    const platform::FileTrouble trouble = platform::rename_no_replace(temp, std::string(to), ec);
+    if (trouble == platform::FileTrouble::exists) ec = std::make_error_code(std::errc::file_exists);
+  }
+  if (ec) drop_temp(to_path(temp));
+  return ec;
 }
 
 }  // namespace sorune::files

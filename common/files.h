@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "platform/path_text.h"
 
@@ -28,10 +29,19 @@ std::string read_all(std::string_view path, std::uintmax_t max_bytes = 512ull <<
 std::string with_line_ends(std::string_view text, bool windows);
 
 // Writes bytes to the file, replacing it whole; throws FileError on failure.
-// The bytes go to temp_path(path) first and are renamed over the file, so a
-// write that fails leaves the earlier file (or none) and nothing beside it,
-// and writers of the same file at once never share a temporary file.
+// The bytes go to temp_path(path) first, are flushed to the disk and only
+// then renamed over the file (the rename flushed too), so a write that
+// fails, a crash or a power cut leaves the earlier file (or none) and never
+// an empty or half-written one, and writers of the same file at once never
+// share a temporary file. The file is for its user only (platform/owner_only).
 void write_all(std::string_view path, std::string_view bytes);
+
+// Copies the regular file `from` to `to` with its modification time, only
+// when nothing stands at `to`: the copy is made and flushed beside it and
+// takes its name whole, so `to` is never half a copy. The copy is for its
+// user only. Returns the failure (std::errc::file_exists when `to` stands
+// there already); never throws.
+std::error_code copy_new(std::string_view from, std::string_view to);
 
 // The temporary file write_all uses for `path` in this thread of this
 // process: "<path>.<process id>-<thread number>.tmp".

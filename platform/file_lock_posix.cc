@@ -24,7 +24,7 @@ FileLock::FileLock(const std::string& path, LockWait wait) {
   // Read access is enough to lock, so a lock file made read-only still
   // serves. O_NONBLOCK keeps a FIFO put in its place from hanging the open;
   // O_CLOEXEC keeps the lock out of the pages' browser.
-  const int fd = ::open(files::to_path(path).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+  const int fd = ::open(files::to_path(path).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
   if (fd < 0) fail(errno, "open");
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -36,6 +36,8 @@ FileLock::FileLock(const std::string& path, LockWait wait) {
     ::close(fd);
     fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "open");
   }
+  // For its user only, whatever the umask or an earlier version made it.
+  if ((st.st_mode & 0777) != 0600) ::fchmod(fd, 0600);
   const int how = wait == LockWait::until_free ? LOCK_EX : LOCK_EX | LOCK_NB;
   int rc;
   // A signal may cut a wait short; the wait goes on.

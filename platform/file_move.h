@@ -35,12 +35,13 @@ FileTrouble trouble_of_errno(int err);
 
 // Renames `from` to `to` (full paths, UTF-8) within one volume. Never
 // replaces a file or folder at `to`: that gives FileTrouble::exists. Returns
-// none on success; the error code goes to `ec` for the log. Never throws.
+// none once the move is on the disk (both folders' entries flushed, see
+// file_write.h); the error code goes to `ec` for the log. Never throws.
 FileTrouble rename_no_replace(const std::string& from, const std::string& to, std::error_code& ec);
 
 // Creates an empty file at `path`, only when nothing stands there yet: the
-// way for two processes to never pick the same new name. True when this
-// call made it. Never throws.
+// way for two processes to never pick the same new name. The file is for
+// its user only. True when this call made it. Never throws.
 bool create_new_file(const std::string& path);
 
 }  // namespace sorune::platform

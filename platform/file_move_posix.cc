@@ -3,6 +3,9 @@
 // look before the rename where the file system has neither.
 #include "platform/file_move.h"
 
+#include "platform/file_write.h"
+#include "platform/path_text.h"
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -49,7 +52,14 @@ FileTrouble rename_no_replace(const std::string& from, const std::string& to, st
     // target within this gap is the one case this cannot rule out.
     err = present(to) ? EEXIST : (::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno);
   }
-  if (err == 0) return FileTrouble::none;
+  if (err == 0) {
+    // The move is on the disk before anyone is told it happened: the new
+    // entry and the removed one, so that a power cut leaves the file in one
+    // of the two places, not in none or both.
+    flush_folder_of(to);
+    if (files::to_path(from).parent_path() != files::to_path(to).parent_path()) flush_folder_of(from);
+    return FileTrouble::none;
+  }
   ec = std::error_code(err, std::generic_category());
   // ENOENT also stands for a missing target folder: only a missing source is
   // "gone".
@@ -58,8 +68,9 @@ FileTrouble rename_no_replace(const std::string& from, const std::string& to, st
 }
 
 bool create_new_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
+  ::fchmod(fd, 0600);  // a umask that took the owner's bits too
   ::close(fd);
   return true;
 }

@@ -53,7 +53,8 @@ FileTrouble rename_no_replace(const std::string& from, const std::string& to, st
   ec.clear();
   const std::wstring wide_from = verbatim_path(from);
   const std::wstring wide_to = verbatim_path(to);
-  if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), 0)) return FileTrouble::none;
+  // Written through: the move is on the disk when the call returns.
+  if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_WRITE_THROUGH)) return FileTrouble::none;
   const DWORD err = GetLastError();
   ec = std::error_code(static_cast<int>(err), std::system_category());
   // A missing target folder also reads as "path not found"; only a missing

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/owner_only.h"
 #include "platform/path_text.h"
 #include "platform/platform.h"
 
@@ -81,7 +82,7 @@ std::string bundle_dir() {
 std::string data_dir() {
   std::string dir = files::join(platform::home_dir(), "sorune");
   std::error_code ec;
-  std::filesystem::create_directories(files::to_path(dir), ec);  // failure ignored: later writes report it
+  platform::make_owner_folders(dir, ec);  // failure ignored: later writes report it
   return dir;
 }
 

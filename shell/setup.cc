@@ -5,6 +5,7 @@
 
 #include "common/error.h"
 #include "common/files.h"
+#include "platform/owner_only.h"
 #include "platform/platform.h"
 #include "platform/processes.h"
 #include "settings/sorune_settings.h"
@@ -13,6 +14,7 @@
 #include "shell/run_modes.h"
 #include "shell/say.h"
 #include "watcher/drop_folder.h"
+#include "watcher/private_places.h"
 
 namespace fs = std::filesystem;
 
@@ -29,22 +31,10 @@ constexpr std::string_view kLauncher = "rovuzu.desktop";
 // The mascot's everyday picture in the bundle, the free desktops' icon.
 constexpr std::string_view kEntryIcon = "ソルネちゃん/web/ソルネちゃん_ver5.jpg";
 
-// Copies a regular file with its modification time. A half-written copy is
-// removed again, since an existing copy is never replaced later. False on
-// any failure (a folder among the entries fails here too).
-bool copy_with_mtime(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  const fs::path src = files::to_path(from);
-  const fs::path dst = files::to_path(to);
-  if (!fs::is_regular_file(src, ec)) return false;
-  if (!fs::copy_file(src, dst, fs::copy_options::none, ec)) {
-    if (ec != std::errc::file_exists) fs::remove(dst, ec);
-    return false;
-  }
-  fs::file_time_type mtime = fs::last_write_time(src, ec);
-  if (!ec) fs::last_write_time(dst, mtime, ec);
-  return true;
-}
+// Copies a regular file with its modification time, whole or not at all
+// (an existing copy is never replaced later, so a half copy would stay).
+// False on any failure (a folder among the entries fails here too).
+bool copy_with_mtime(const std::string& from, const std::string& to) { return !files::copy_new(from, to); }
 
 void write_settings_file(const std::string& base, MadeList& made) {
   const std::string path = files::join(base, MADE_SETTINGS);
@@ -57,7 +47,7 @@ void make_config_folder(const std::string& base, MadeList& made) {
   const std::string folder = files::join(base, kConfigFolder);
   if (files::is_dir(folder)) return;  // never refilled, even when empty
   std::error_code ec;
-  fs::create_directory(files::to_path(folder), ec);
+  platform::make_owner_folders(folder, ec);
   if (ec) throw FileError("「取り込み設定」フォルダを作れません: " + folder + "（" + ec.message() + "）");
   const std::string shipped = files::join(bundle_dir(), kConfigFolder);
   for (fs::directory_iterator it(files::to_path(shipped), ec), end; !ec && it != end; it.increment(ec)) {
@@ -218,6 +208,8 @@ MadeList setup(bool quiet) {
   make_config_folder(base, made);
   copy_pages(base);
   ensure_inbox();
+  // Folders and files an earlier version left readable by every account.
+  tighten_and_log();
   register_autostart(real_registration(), made);
   if (!made.empty() && !quiet) say(summary_notice(made, base), "sorune", NoticeKind::info);
   return made;

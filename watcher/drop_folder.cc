@@ -6,6 +6,7 @@
 #include "common/error.h"
 #include "common/files.h"
 #include "import/file_kind.h"
+#include "platform/owner_only.h"
 #include "platform/platform.h"
 #include "platform/sorune_paths.h"
 #include "watcher/file_pattern.h"
@@ -23,7 +24,7 @@ WatchPlaces& stored_places() {
 
 void make_folder(const std::string& dir) {
   std::error_code ec;
-  fs::create_directories(files::to_path(dir), ec);
+  platform::make_owner_folders(dir, ec);
   if (ec) throw FileError("フォルダを作れません: " + dir + "（" + ec.message() + "）");
 }
 
@@ -83,7 +84,7 @@ void ensure_inbox() {
   // Without 済み the watcher still checks every file; each one that cannot
   // be filed there says so on its page.
   std::error_code done_ec;
-  fs::create_directories(files::to_path(p.DONE_DIR), done_ec);
+  platform::make_owner_folders(p.DONE_DIR, done_ec);
   const std::string readme = files::join(p.INBOX, README_NAME);
   std::error_code ec;
   // Whatever stands under the readme's name (an edited readme, even a

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "common/files.h"
+#include "platform/file_write.h"
+#include "platform/owner_only.h"
 #include "watcher/drop_folder.h"
 
 namespace fs = std::filesystem;
@@ -35,19 +37,19 @@ FileFailure failure_of(const std::error_code& ec) { return {platform::trouble_of
 // Copies `src` to `target` with its modification time, then deletes `src`.
 // All or nothing: when the copy does not come out whole or the original
 // cannot be deleted (another program holds it), the copy is removed again.
-FileFailure copy_then_delete(const fs::path& src, const fs::path& target) {
-  std::error_code ec;
-  // copy_options::none refuses to replace a file that appeared meanwhile.
-  fs::copy_file(src, target, fs::copy_options::none, ec);
-  bool copied = !ec;
+// The copy is on the disk before the original goes, and the deletion too,
+// so that a power cut leaves the file in one of the two places.
+FileFailure copy_then_delete(const std::string& src, const std::string& target) {
+  // copy_new refuses to replace a file that appeared meanwhile.
+  std::error_code ec = files::copy_new(src, target);
+  if (ec) return failure_of(ec);
+  fs::remove(files::to_path(src), ec);
   if (!ec) {
-    fs::file_time_type t = fs::last_write_time(src, ec);
-    if (!ec) fs::last_write_time(target, t, ec);
+    platform::flush_folder_of(src);
+    return {FileTrouble::none, {}};
   }
-  if (!ec) fs::remove(src, ec);
-  if (!ec) return {FileTrouble::none, {}};
   std::error_code ignored;
-  if (copied || fs::exists(target, ignored)) fs::remove(target, ignored);
+  fs::remove(files::to_path(target), ignored);
   return failure_of(ec);
 }
 
@@ -110,7 +112,7 @@ Claim claim_file(std::string_view path) {
   // making it and moving into it.
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::error_code ec;
-    fs::create_directories(files::to_path(p.WORK_DIR), ec);
+    platform::make_owner_folders(p.WORK_DIR, ec);
     FileTrouble trouble = platform::rename_no_replace(std::string(path), target, ec);
     if (trouble == FileTrouble::none) {
       claim.outcome = Claim::Outcome::claimed;
@@ -152,9 +154,8 @@ void tidy_work_dir() {
 MoveOutcome move_file(std::string_view path, std::string_view folder, std::string_view stamp, std::string_view name) {
   MoveOutcome out;
   try {
-    const fs::path dir = files::to_path(folder);
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    platform::make_owner_folders(std::string(folder), ec);
     if (ec) {
       out.failure = failure_of(ec);
       return out;
@@ -169,12 +170,15 @@ MoveOutcome move_file(std::string_view path, std::string_view folder, std::strin
       // Renaming fails across volumes (a 済み folder on another drive);
       // copying gets the file there all the same.
       if (trouble == FileTrouble::other_volume) {
-        FileFailure copied = copy_then_delete(files::to_path(path), files::to_path(target));
+        FileFailure copied = copy_then_delete(std::string(path), target);
         if (copied.trouble == FileTrouble::exists) continue;
         trouble = copied.trouble;
         ec = copied.code;
       }
       if (trouble == FileTrouble::none) {
+        // A move keeps the export's mode, which the appointment system or
+        // the umask gave it: filed, it is for its user only.
+        platform::restrict_to_owner(target);
         out.moved_to = target;
       } else {
         out.failure = {trouble, ec};

@@ -1,11 +1,11 @@
 #include "watcher/watch_log.h"
 
 #include <chrono>
-#include <fstream>
 
 #include "common/error.h"
 #include "common/files.h"
 #include "common/safe_text.h"
+#include "platform/file_write.h"
 #include "platform/sorune_paths.h"
 #include "watcher/drop_folder.h"
 #include "watcher/local_time.h"
@@ -22,11 +22,8 @@ void log(std::string_view msg) {
   entry = files::with_line_ends(entry, IS_WIN);
   // A manual check may append while the watcher does: the whole entry goes
   // out in one write to a file opened for appending, so entries never mix.
-  std::ofstream out(files::to_path(path), std::ios::binary | std::ios::app);
-  if (!out) throw FileError("記録ファイルに書き込めません: " + log_value(path));
-  out.write(entry.data(), static_cast<std::streamsize>(entry.size()));
-  out.close();
-  if (!out) throw FileError("記録ファイルに書き込めません: " + log_value(path));
+  // The log is made for its user only.
+  if (platform::append_once(path, entry)) throw FileError("記録ファイルに書き込めません: " + log_value(path));
 }
 
 std::string log_value(std::string_view outside) { return safe_text::quote(outside, 0); }

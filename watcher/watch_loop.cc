@@ -13,6 +13,7 @@
 #include "common/files.h"
 #include "platform/file_identity.h"
 #include "platform/instance_guard.h"
+#include "platform/owner_only.h"
 #include "platform/sorune_paths.h"
 #include "report/page_file.h"
 #include "watcher/held_notice.h"
@@ -171,7 +172,7 @@ void take_guard(std::optional<platform::InstanceGuard>& guard, int port) {
     try {
       std::error_code ec;
       // Made when missing; when that fails, opening the lock says why.
-      fs::create_directories(files::to_path(places().BASE), ec);
+      platform::make_owner_folders(places().BASE, ec);
       guard.emplace(lock, port);
     } catch (const std::system_error& e) {
       throw FileError("見張りの目印「" + lock + "」を作れません（" + e.code().message() + "）");

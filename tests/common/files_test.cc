@@ -1,9 +1,11 @@
 // Whole-file writes: replaced at once, and never sharing a temporary file
-// with another writer of the same file.
+// with another writer of the same file; copies that take their name whole.
 #include "common/files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -72,6 +74,54 @@ TEST_F(WriteAllTest, AWriteThatCannotBeRenamedKeepsNothingBesideTheTarget) {
   EXPECT_THROW(files::write_all(path("state.json"), "{}"), FileError);
   EXPECT_EQ(names(), std::vector<std::string>{"state.json"});
   EXPECT_TRUE(fs::is_directory(dir_ / "state.json"));
+}
+
+TEST_F(WriteAllTest, ACopyTakesItsNameWholeAndOnlyWhereNothingStands) {
+  struct Case {
+    const char* what;
+    char source;  // 'f' a file, 'd' a folder, '-' nothing
+    bool target_taken;
+    bool copied;
+  };
+  const Case cases[] = {
+      {"a shipped page to a free name", 'f', false, true},
+      {"a name the clinic already has", 'f', true, false},
+      {"a folder among the shipped files", 'd', false, false},
+      {"a shipped file gone", '-', false, false},
+  };
+  const std::string bytes = "\xEF\xBB\xBF<html>" + std::string(100000, 'x') + "</html>";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const std::string from = path("元.html");
+    const std::string to = path("写し.html");
+    if (c.source == 'f') files::write_all(from, bytes);
+    if (c.source == 'd') fs::create_directory(files::to_path(from));
+    const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
+    if (c.source == 'f') fs::last_write_time(files::to_path(from), old_time);
+    if (c.target_taken) files::write_all(to, "医院の版");
+
+    const std::error_code ec = files::copy_new(from, to);
+    EXPECT_EQ(!ec, c.copied) << ec.message();
+    if (c.copied) {
+      EXPECT_EQ(files::read_all(to), bytes);
+      EXPECT_EQ(fs::last_write_time(files::to_path(to)), old_time);
+    } else if (c.target_taken) {
+      EXPECT_EQ(ec, std::errc::file_exists);
+      EXPECT_EQ(files::read_all(to), "医院の版") << "never replaced";
+    } else {
+      EXPECT_FALSE(files::exists(to));
+    }
+    // Nothing beside: no temporary file left in any case.
+    std::vector<std::string> want;
+    if (c.source != '-') want.push_back("元.html");
+    if (c.copied || c.target_taken) want.push_back("写し.html");
+    std::vector<std::string> got = names();
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+  }
 }
 
 }  // namespace

@@ -41,7 +41,13 @@ TEST(FirstRun, CreatesStartsTheWatcherAndOpensTheWelcomePage) {
   ASSERT_TRUE(eventually([&] { return has_line_with(h, "実行完了: 待っていた一覧.csv（5件）"); }))
       << files::read_all(h.log);
   const std::vector<std::string> log = h.log_lines();
-  EXPECT_NE(log[0].find("監視を開始しました（取り込みフォルダ: " + h.inbox + "）"), std::string::npos) << log[0];
+  // The folder made by hand (0755 under the usual umask) was narrowed to
+  // its user first, and said so; the waiting list itself is narrowed when
+  // it is filed.
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_NE(log[0].find("本人だけが開けるようにしました: フォルダ " + h.inbox), std::string::npos) << log[0];
+  EXPECT_EQ(log[0].find("ファイル"), std::string::npos) << log[0];
+  EXPECT_NE(log[1].find("監視を開始しました（取り込みフォルダ: " + h.inbox + "）"), std::string::npos) << log[1];
   ASSERT_TRUE(h.wait_opened(2));
   EXPECT_EQ(h.opened()[1], h.pages("ミオラ結果_").at(0));
   EXPECT_EQ(h.live_processes().size(), 1u);
