@@ -206,7 +206,10 @@ Listed listed(const std::vector<Issue>& issues, const Review* review) {
     (f && f->status == FindingStatus::kHandled ? out.handled : out.open).push_back(i);
   }
   if (review) {
-    auto is_new = [&](const Issue* i) { return review_of(review, issues, i)->status == FindingStatus::kNew; };
+    auto is_new = [&](const Issue* i) {
+      const FindingReview* f = review_of(review, issues, i);
+      return f && f->status == FindingStatus::kNew;
+    };
     std::stable_sort(out.open.begin(), out.open.end(), [&](const Issue* a, const Issue* b) {
       if (level_rank(a->level) != level_rank(b->level)) return level_rank(a->level) < level_rank(b->level);
       return is_new(a) && !is_new(b);
