@@ -40,9 +40,14 @@
     var pad = function (v) { return ('0' + Number(v)).slice(-2); };
     return (2018 + Number(m[1])) + '-' + pad(m[2]) + '-' + pad(m[3]);
   }
-  function isPast(mark) {
-    var day = mark instanceof Map ? isoDay(mark.get('day')) : null;
+  // Whether the 予約日 text is a day before today: a mark of such a day is let
+  // go, by the program and by this page alike.
+  function pastDay(text) {
+    var day = isoDay(text);
     return !!(day && TODAY && day < TODAY);
+  }
+  function isPast(mark) {
+    return mark instanceof Map && pastDay(mark.get('day'));
   }
   function localToday() {
     var d = new Date();
@@ -109,9 +114,10 @@
   var canWrite = shared.canWrite;
   var handle = null;  // the file's handle once this page may write it
 
-  // Whether the file is there already: the program read marks from it.
+  // Whether the file is there already: the program read marks from it. (A
+  // file of past marks only is chosen in the save window then, which
+  // empties it: nothing is lost that still counts.)
   function fileExists() {
-    if (typeof review.marks_exists === 'boolean') return review.marks_exists;
     return Array.isArray(review.marks) && review.marks.length > 0;
   }
 
@@ -138,12 +144,17 @@
 
   // The handle to write, asking the browser or the staff as needed; a text
   // when the page must download instead, null when the staff stopped.
+  // `picked` says whether the staff chose it just now (a file the save
+  // window names may not exist until it is written).
+  var picked = false;
   async function writableFile() {
+    picked = false;
     var h = handle || await shared.store.get(FILE_NAME);
     if (h) {
       if (await shared.allowed(h, 'readwrite')) return h;
       return 'ブラウザが「' + FILE_NAME + '」への書き込みを許可しなかったため、代わりに';
     }
+    picked = true;
     h = await pickFile();
     if (!h || typeof h === 'string') return h;
     if (h.name !== FILE_NAME) {
@@ -178,7 +189,7 @@
       say('「' + FILE_NAME + '」を読めなかったため（' + (e && e.message) + '）、確認済みにはしていません。もう一度押してください。', 'bad');
       return false;
     }
-    if (bytes === null) {
+    if (bytes === null && !picked) {
       // Moved or deleted since: the kept handle leads nowhere.
       handle = null;
       await shared.store.forget(FILE_NAME);
@@ -274,6 +285,11 @@
   function recount(card, by) {
     bump(counterOf(card), by);
     if (card.querySelector('.card-head .new')) bump(document.getElementById('new-count'), by);
+    // The banner's headline: the errors on the alert banner, every other
+    // finding on the good one.
+    var headline = document.getElementById('banner-count');
+    var banner = headline && headline.closest('.banner');
+    if (banner && banner.classList.contains('alert') === (levelOf(card) === 'err')) bump(headline, by);
     updateChip(card.getAttribute('data-day'), by);
     var list = document.getElementById('handled-list');
     if (list) {
@@ -339,7 +355,10 @@
     card.querySelectorAll('.mark button, .mark input, .mark-undo').forEach(function (b) { b.disabled = on; });
   }
 
+  // A finding of a day gone by can be marked no more: its mark would be let
+  // go at once.
   function addMarkTools(card) {
+    if (pastDay(card.getAttribute('data-day'))) return;
     var toggle = el('button', { type: 'button', class: 'mark-open', 'aria-expanded': 'false', text: '✔ 確認済みにする' });
     var text = el('input', { type: 'text', class: 'mark-text', maxlength: '200', 'aria-label': '理由（自由に書けます）', placeholder: 'ほかの理由（書かなくてもかまいません）' });
     var choices = REASONS.map(function (r) { return el('button', { type: 'button', class: 'mark-reason', 'aria-pressed': 'false', text: r }); });
