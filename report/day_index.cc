@@ -156,7 +156,10 @@ const std::string_view DAY_INDEX_SCRIPT = R"JS(
 (function () {
   var nav = document.getElementById('day-index');
   if (!nav) return;
-  var cards = document.querySelectorAll('.card');
+  // The open cards only, looked up afresh each time: a card marked 確認済み
+  // on the page moves into its folded list, and the folded lists (handled,
+  // gone) are counted in no chip.
+  function openCards() { return document.querySelectorAll('.card:not(.handled):not(.gone)'); }
   var status = nav.querySelector('.idx-status');
   var day = '', lv = '';
   function press(attr, value) {
@@ -166,7 +169,8 @@ const std::string_view DAY_INDEX_SCRIPT = R"JS(
   }
   function apply() {
     var n = 0;
-    cards.forEach(function (c) {
+    document.querySelectorAll('.card.handled, .card.gone').forEach(function (c) { c.hidden = false; });
+    openCards().forEach(function (c) {
       var show = (!day || c.getAttribute('data-day') === day) && (!lv || c.classList.contains(lv));
       c.hidden = !show;
       if (show) n++;
@@ -189,7 +193,7 @@ const std::string_view DAY_INDEX_SCRIPT = R"JS(
   });
   // Every card shows at first, as the chips say (すべて, すべての日).
   nav.hidden = false;
-  status.textContent = cards.length + '件を表示中';
+  status.textContent = openCards().length + '件を表示中';
 })();
 )JS";
 

@@ -45,7 +45,9 @@ std::vector<DayChip> day_chips(const std::vector<Issue>& issues, std::string_vie
                                std::string_view last_day, std::chrono::year_month_day today);
 
 // The index's markup (hidden until the script shows it) and the line shown
-// when no card matches; empty when there are no chips.
+// when no card matches; empty when there are no chips. Each chip is a
+// <button class="dchip {worst}"> whose data-day is the key its cards carry
+// ("nodate" for the undated ones), its count in <span class="dc-n">N件</span>.
 std::string day_index_html(const std::vector<DayChip>& chips);
 
 // The index's rules of the page's style sheet, and the script that filters

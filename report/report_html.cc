@@ -1,5 +1,6 @@
 #include "report/report_html.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <set>
@@ -11,6 +12,7 @@
 #include "report/page_budget.h"
 #include "report/page_helpers.h"
 #include "report/page_print.h"
+#include "report/review_page.h"
 
 namespace sorune {
 
@@ -99,22 +101,36 @@ std::string period_text(const std::set<std::string>& days) {
   return out;
 }
 
-std::string banner(int n_err, int n_rest) {
+// `lead` opens the banner's text (the review's line on new findings); with
+// it, the headline count carries the id the page's script updates.
+std::string banner(int n_err, int n_rest, const std::string& lead = "") {
+  auto count = [&](int n) {
+    return lead.empty() ? std::to_string(n) : "<span id=\"banner-count\">" + std::to_string(n) + "</span>";
+  };
   if (n_err == 0 && n_rest == 0) {
-    return "<div class=\"banner perfect\">" + sorune_img("perfect") +
-           "<div class=\"banner-txt\"><div class=\"big\">🎉 予約ミスなし！</div>"
+    return "<div class=\"banner perfect\">" + sorune_img("perfect") + "<div class=\"banner-txt\">" + lead +
+           "<div class=\"big\">🎉 予約ミスなし！</div>"
            "<div>あとは空き枠チェック。下のダッシュボードへ！🦷✨</div></div></div>\n";
   }
   if (n_err == 0) {
-    return "<div class=\"banner good\">" + sorune_img("normal") +
-           "<div class=\"banner-txt\"><div class=\"big\">😊 エラーはゼロ！</div><div>確認しておきたい項目が " +
-           std::to_string(n_rest) + " 件あります。</div></div></div>\n";
+    return "<div class=\"banner good\">" + sorune_img("normal") + "<div class=\"banner-txt\">" + lead +
+           "<div class=\"big\">😊 エラーはゼロ！</div><div>確認しておきたい項目が " + count(n_rest) +
+           " 件あります。</div></div></div>\n";
   }
-  return "<div class=\"banner alert\">" + sorune_img("alert") + "<div class=\"banner-txt\"><div class=\"big\">🔍 発見！ " +
-         std::to_string(n_err) + " 件</div><div>修正が必要な予約がありそうです。カードをチェック！</div></div></div>\n";
+  return "<div class=\"banner alert\">" + sorune_img("alert") + "<div class=\"banner-txt\">" + lead +
+         "<div class=\"big\">🔍 発見！ " + count(n_err) +
+         " 件</div><div>修正が必要な予約がありそうです。カードをチェック！</div></div></div>\n";
 }
 
-std::string card(const Issue& issue) {
+// What a review adds to one card: its key, its state's class and mark.
+struct CardReview {
+  std::string key;
+  std::string cls;    // "", "handled" or "gone"
+  bool is_new = false;
+  std::string note;   // markup after the body (the handled note)
+};
+
+std::string card(const Issue& issue, const CardReview* review = nullptr) {
   const std::string cls = level_class(issue.level);
   // The engine starts every message with the day's 予約日: show it as a
   // badge. What only belonged to the date goes with it: a weekday in
@@ -133,10 +149,15 @@ std::string card(const Issue& issue) {
       body_html += c;
     }
   }
-  return "<div class=\"card " + cls + "\" data-day=\"" + card_day_attr(issue.message) + "\"><div class=\"card-head\"><span class=\"emoji\">" +
+  const std::string classes = review && !review->cls.empty() ? cls + " " + review->cls : cls;
+  const std::string key = review ? " data-key=\"" + esc(review->key) + "\"" : "";
+  const std::string is_new = review && review->is_new ? "<span class=\"new\">新規</span>" : "";
+  return "<div class=\"card " + classes + "\"" + key + " data-day=\"" + card_day_attr(issue.message) +
+         "\"><div class=\"card-head\">" + is_new + "<span class=\"emoji\">" +
          std::string(category_emoji(issue.category)) + "</span><span class=\"cat\">" +
          esc(category_name(issue.category)) + "</span>" + badge + "<span class=\"lv lv-" + cls + "\">" +
-         esc(issue.level.text()) + "</span></div><div class=\"card-body\">" + body_html + "</div></div>\n";
+         esc(issue.level.text()) + "</span></div><div class=\"card-body\">" + body_html + "</div>" +
+         (review ? review->note : "") + "</div>\n";
 }
 
 std::string count_box(const char* cls, int n, const char* label) {
@@ -163,6 +184,61 @@ std::string_view info_emoji(InfoKind kind) {
     case InfoKind::kChairBalance: break;
   }
   return "ℹ️";
+}
+
+// The review of the finding `i` points at, one of `issues`; null without one.
+const FindingReview* review_of(const Review* review, const std::vector<Issue>& issues, const Issue* i) {
+  if (!review) return nullptr;
+  const auto at = static_cast<std::size_t>(i - issues.data());
+  return at < review->findings.size() ? &review->findings[at] : nullptr;
+}
+
+// The findings the page lists as open (and counts) and the handled ones,
+// each sorted by level; with a review, the new ones lead within a level.
+struct Listed {
+  std::vector<const Issue*> open;
+  std::vector<const Issue*> handled;
+};
+
+Listed listed(const std::vector<Issue>& issues, const Review* review) {
+  Listed out;
+  for (const Issue* i : sorted_by_level(issues)) {
+    const FindingReview* f = review_of(review, issues, i);
+    (f && f->status == FindingStatus::kHandled ? out.handled : out.open).push_back(i);
+  }
+  if (review) {
+    auto is_new = [&](const Issue* i) { return review_of(review, issues, i)->status == FindingStatus::kNew; };
+    std::stable_sort(out.open.begin(), out.open.end(), [&](const Issue* a, const Issue* b) {
+      if (level_rank(a->level) != level_rank(b->level)) return level_rank(a->level) < level_rank(b->level);
+      return is_new(a) && !is_new(b);
+    });
+  }
+  return out;
+}
+
+// The folded lists of handled and gone findings, each a card like the
+// others.
+std::string review_lists(const std::vector<Issue>& issues, const Listed& l, const Review& review) {
+  std::string out = "<details class=\"handled-list\" id=\"handled-list\"><summary>確認済み（<span class=\"n\">" +
+                    std::to_string(l.handled.size()) + "</span>件）</summary>\n";
+  PageBudget handled(CARD_BUDGET_BYTES / 4);
+  for (const Issue* i : l.handled) {
+    const FindingReview* f = review_of(&review, issues, i);
+    const CardReview cr{f->key, "handled", false, f->mark ? handled_note_html(*f->mark) : ""};
+    handled.add(out, [&] { return card(*i, &cr); });
+  }
+  if (handled.left_out() > 0) out += left_out_line(handled.left_out(), "件の指摘");
+  out += "</details>\n";
+  if (review.gone.empty()) return out;
+  out += "<details class=\"gone-list\"><summary>前回のチェックから解消（" + std::to_string(review.gone.size()) +
+         "件）</summary>\n";
+  PageBudget gone(CARD_BUDGET_BYTES / 4);
+  for (const RecordedFinding& g : review.gone) {
+    const CardReview cr{g.key, "gone", false, ""};
+    gone.add(out, [&] { return card(g.issue, &cr); });
+  }
+  if (gone.left_out() > 0) out += left_out_line(gone.left_out(), "件の指摘");
+  return out + "</details>\n";
 }
 
 }  // namespace
@@ -193,25 +269,30 @@ std::string _info_block(const InfoBlock& block) {
 std::string render_html(const std::vector<AppointmentRecord>& recs, const std::vector<Issue>& issues,
                         const std::vector<InfoBlock>& infos, const ShiftSchedule* shift, const DayStats* stats,
                         std::string_view src_yoyaku, std::string_view src_shift, bool auto_run,
-                        const Settings* settings, std::string_view import_config) {
+                        const Settings* settings, std::string_view import_config, const Review* review) {
   const Settings& st = settings ? *settings : S();
   const std::set<std::string> days = record_days(recs);
   const std::string period = period_text(days);
 
+  // What the page lists and counts: handled findings are in no count.
+  const Listed list = listed(issues, review);
+  std::vector<Issue> open;
+  for (const Issue* i : list.open) open.push_back(*i);
   // A clinic-defined level has no counter box of its own.
   int n_err = 0, n_warn = 0, n_note = 0;
-  for (const Issue& i : issues) {
-    if (i.level.kind() == Severity::Kind::kError) ++n_err;
-    if (i.level.kind() == Severity::Kind::kWarning) ++n_warn;
-    if (i.level.kind() == Severity::Kind::kNote) ++n_note;
+  std::size_t n_new = 0;
+  for (const Issue* i : list.open) {
+    if (i->level.kind() == Severity::Kind::kError) ++n_err;
+    if (i->level.kind() == Severity::Kind::kWarning) ++n_warn;
+    if (i->level.kind() == Severity::Kind::kNote) ++n_note;
+    if (const FindingReview* f = review_of(review, issues, i); f && f->status == FindingStatus::kNew) ++n_new;
   }
-  const std::vector<const Issue*> sorted = sorted_by_level(issues);
 
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n<title>🦷 ミオラ " +
       esc(period) + "</title>\n<style>" + std::string(REPORT_CSS) + std::string(DASHBOARD_CSS) +
-      std::string(DAY_INDEX_CSS) + std::string(kMarksCss) + std::string(PRINT_CSS) + "</style>\n</head>\n<body>\n<div class=\"wrap\">\n";
+      std::string(DAY_INDEX_CSS) + std::string(PRINT_CSS) + (review ? std::string(REVIEW_CSS) + std::string(kMarksCss) : "") + "</style>\n</head>\n<body>\n<div class=\"wrap\">\n";
 
   out += "<header><h1>🦷 ミオラ結果</h1><div class=\"print-clinic\">" + esc(st.clinic_name) + "</div><div class=\"chips\"><span class=\"chip\">📅 " + esc(period) +
          "</span><span class=\"chip\">🗂️ 予約 " + std::to_string(recs.size()) + "件</span><span class=\"chip\">📋 シフト表: " +
@@ -220,18 +301,23 @@ std::string render_html(const std::vector<AppointmentRecord>& recs, const std::v
 
   // Findings at a level from the settings are counted in no box, but they
   // still need a look: the banner must not call such a run mistake-free.
-  out += banner(n_err, static_cast<int>(issues.size()) - n_err);
+  out += banner(n_err, static_cast<int>(open.size()) - n_err, review ? review_lead_html(*review, n_new) : "");
   out += "<div class=\"counts\">" + count_box("err", n_err, "エラー（要修正）") + count_box("warn", n_warn, "警告（要確認）") +
          count_box("note", n_note, "注意（参考）") + "</div>\n";
 
-  if (sorted.empty()) out += "<div class=\"nocard\">問題カードはありません 🎈</div>\n";
+  if (open.empty()) out += "<div class=\"nocard\">問題カードはありません 🎈</div>\n";
   const std::string index =
-      day_index_html(day_chips(issues, days.empty() ? "" : *days.begin(), days.empty() ? "" : *days.rbegin(), today_date()));
+      day_index_html(day_chips(open, days.empty() ? "" : *days.begin(), days.empty() ? "" : *days.rbegin(), today_date()));
   out += index;
   // Sorted by level, so what a spent budget leaves out are the least serious.
   PageBudget cards(CARD_BUDGET_BYTES);
-  for (const Issue* i : sorted) cards.add(out, [&] { return card(*i); });
+  for (const Issue* i : list.open) {
+    const FindingReview* f = review_of(review, issues, i);
+    const CardReview cr = f ? CardReview{f->key, "", f->status == FindingStatus::kNew, ""} : CardReview{};
+    cards.add(out, [&] { return card(*i, f ? &cr : nullptr); });
+  }
   if (cards.left_out() > 0) out += left_out_line(cards.left_out(), "件の指摘");
+  if (review) out += review_lists(issues, list, *review);
 
   out += _dashboard(stats, &st, shift);
 
@@ -253,10 +339,11 @@ std::string render_html(const std::vector<AppointmentRecord>& recs, const std::v
   if (!import_config.empty()) out += "<div class=\"config\">取り込み設定: " + esc(import_config) + "</div>";
   out += "</footer>\n";
   out += "</div>\n";
+  if (review) out += review_data_script(*review);
   if (!index.empty()) out += "<script>" + std::string(DAY_INDEX_SCRIPT) + "</script>\n";
-  if (!sorted.empty()) out += "<script>" + std::string(kMarksScript) + "</script>\n";
+  if (review && !issues.empty()) out += "<script>" + std::string(kMarksScript) + "</script>\n";
   out += "</body>\n</html>\n";
-  return out;
+  return review ? with_marks_notice(out, *review) : out;
 }
 
 }  // namespace sorune

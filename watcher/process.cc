@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "check/patrol.h"
@@ -16,7 +17,9 @@
 #include "report/page_file.h"
 #include "report/page_notice.h"
 #include "report/report_html.h"
+#include "watcher/check_history.h"
 #include "watcher/local_time.h"
+#include "watcher/marks_file.h"
 #include "watcher/watch_log.h"
 #include "watcher/watch_state.h"
 
@@ -73,12 +76,43 @@ bool same_file(const std::string& path, const std::optional<platform::FileIdenti
 }
 
 // A file read and checked: the result page's text and how many
-// appointments, or why the file gave none.
+// appointments, or why the file gave none; what the check found per day,
+// for the history once its page is written.
 struct Checked {
   std::string html;
   std::size_t count = 0;
   std::optional<ReadFailure> failure;
+  CheckHistory days = {};
 };
+
+// What the earlier checks and the staff's marks tell of this check's
+// findings. Neither a damaged history nor a marks file that cannot be used
+// stops the check: the first counts as empty, the second is named on the
+// page.
+Review review_of_check(const WatchPlaces& p, const PatrolResult& checked, const std::set<std::string>& covered,
+                       TimePoint at) {
+  const std::string marks_path = files::join(p.BASE, MARKS_FILE_NAME);
+  MarksRead marks = read_marks(marks_path);
+  if (!marks.problem.empty()) {
+    log(std::string(MARKS_FILE_NAME) + " を使えません（確認済みの印なしでチェックします）: " + log_value(marks.problem));
+  }
+  Review review = review_check(checked.issues, covered, read_history(p.BASE, at), log_time_text(at), marks.marks,
+                               local_day_hour(at).date);
+  review.marks_file = marks_path;
+  review.marks_problem = marks.problem;
+  return review;
+}
+
+// Puts the check of `page` into the history; a history that cannot be
+// written costs a log line, never the check.
+void record_in_history(const WatchPlaces& p, CheckHistory days, const std::string& page, TimePoint at) {
+  for (auto& [day, record] : days) record.page = files::file_name(page);
+  try {
+    record_check(p.BASE, days, at);
+  } catch (...) {
+    log("チェックの記録を保存できません（次のページは前回との比較なしになります）:\n" + failure_trace_current());
+  }
+}
 
 // The clinic's choice among several import configurations: the state's
 // import_config, read afresh.
@@ -93,7 +127,7 @@ std::optional<std::string> chosen_import_config() {
 // it) and checks it against the month's shift schedule and the settings.
 // A file that gives no appointment (an empty file, no configuration, none
 // that fits, no record) comes back as its failure; any other throws.
-Checked check_file(Watcher& w, const std::string& read_path, std::string_view path) {
+Checked check_file(Watcher& w, const std::string& read_path, std::string_view path, TimePoint at) {
   const FoundShift& found = w.shift();
   if (found.path && !found.shift) {
     // A schedule only adds checks: the list is checked without one.
@@ -116,11 +150,14 @@ Checked check_file(Watcher& w, const std::string& read_path, std::string_view pa
   if (w.hooks().check_delay.count() > 0) w.sleep(w.hooks().check_delay);
   const ShiftSchedule* schedule = found.shift ? &*found.shift : nullptr;
   PatrolResult checked = patrol(loaded.recs, schedule, &w.settings());
+  std::set<std::string> covered;
+  for (const AppointmentRecord& r : loaded.recs) covered.insert(r.date());
+  const Review review = review_of_check(w.places(), checked, covered, at);
   return {w.with_result_notices(render_html(loaded.recs, checked.issues, checked.infos, schedule, &checked.stats,
                                             loaded.source, found.path ? files::file_name(*found.path) : "", true,
-                                            &w.settings(), loaded.config),
+                                            &w.settings(), loaded.config, &review),
                                 loaded.recs),
-          loaded.recs.size(), std::nullopt};
+          loaded.recs.size(), std::nullopt, day_records(checked.issues, covered, log_time_text(at), "")};
 }
 
 // Writes a page under a name of its own, then logs `done` followed by the
@@ -148,7 +185,8 @@ void write_new_page(const std::string& page, const std::string& html, const std:
 
 ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint> started) {
   const WatchPlaces& p = w.places();
-  const std::string stamp = file_stamp(started ? *started : w.now());
+  const TimePoint at = started ? *started : w.now();
+  const std::string stamp = file_stamp(at);
   ProcessResult result;
   const Claim claim = claim_file(path);
   result.name = claim.name;
@@ -164,7 +202,7 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
   std::string html;
   std::optional<ReadFailure> failure;
   try {
-    Checked checked = check_file(w, claim.path, path);
+    Checked checked = check_file(w, claim.path, path, at);
     failure = std::move(checked.failure);
     html = std::move(checked.html);
     // Rewritten while it was read (an export saved again over it): what was
@@ -179,6 +217,7 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
     if (!failure) {
       page = new_page_path(p.BASE, "ミオラ結果_", stamp);
       write_new_page(page, html, "実行完了: " + log_value(claim.name) + "（" + std::to_string(checked.count) + "件）→ ");
+      record_in_history(p, std::move(checked.days), page, at);
       result.outcome = ProcessResult::Outcome::checked;
     }
   } catch (...) {
@@ -218,7 +257,8 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
 }
 
 ProcessResult check_in_place(Watcher& w, std::string_view path, std::optional<TimePoint> started) {
-  const std::string stamp = file_stamp(started ? *started : w.now());
+  const TimePoint at = started ? *started : w.now();
+  const std::string stamp = file_stamp(at);
   const std::string own(path);
   ProcessResult result;
   result.name = files::file_name(path);
@@ -227,12 +267,13 @@ ProcessResult check_in_place(Watcher& w, std::string_view path, std::optional<Ti
   std::optional<ReadFailure> failure;
   try {
     if (!platform::file_identity(own)) throw FileError("ファイルが見つかりません: " + log_value(own));
-    Checked checked = check_file(w, own, path);
+    Checked checked = check_file(w, own, path, at);
     failure = std::move(checked.failure);
     if (!failure) {
       page = new_page_path(w.places().BASE, "ミオラ結果_", stamp);
       write_new_page(page, checked.html,
                      "実行完了: " + log_value(own) + "（" + std::to_string(checked.count) + "件、元の場所のまま）→ ");
+      record_in_history(w.places(), std::move(checked.days), page, at);
       result.outcome = ProcessResult::Outcome::checked;
     }
   } catch (...) {

@@ -108,7 +108,10 @@ TEST_P(ProcessCaseTest, EndsInItsFolderWithItsPageOpened) {
     EXPECT_TRUE(has(html, "<div class=\"path\">" + P().ERROR_DIR + "</div>"));
     EXPECT_EQ(names_in(P().DONE_DIR), std::vector<std::string>{});
   }
-  EXPECT_EQ(names_in(data()).size(), c.configs.empty() ? 2u : 3u) << "one page, the log, the configuration folder";
+  // A checked list is also kept in the check history (with its lock file).
+  EXPECT_EQ(names_in(data()).size(), (c.configs.empty() ? 2u : 3u) + (c.ok ? 2u : 0u))
+      << "one page, the log, the configuration folder, the history";
+  EXPECT_EQ(exists(files::join(data(), ".check_history.json")), c.ok);
 }
 
 const std::string kNoRecords = "ReadError: " + std::string(NO_RECORDS_MESSAGE);
