@@ -54,7 +54,15 @@
     var pad = function (v) { return ('0' + v).slice(-2); };
     return d.getFullYear() + '-' + pad(d.getMonth() + 1) + '-' + pad(d.getDate());
   }
-  // A plain value of the page's embedded marks as the shared writer takes it.
+  // A plain value of the page's embedded marks as the shared writer takes it;
+  // a mark's members in the file's fixed order, as this page writes them.
+  var MARK_ORDER = ['key', 'day', 'reason', 'at'];
+  function toMark(v) {
+    if (!v || typeof v !== 'object' || Array.isArray(v)) return toDoc(v);
+    var keys = MARK_ORDER.filter(function (k) { return k in v; })
+      .concat(Object.keys(v).filter(function (k) { return MARK_ORDER.indexOf(k) < 0; }));
+    return new Map(keys.map(function (k) { return [k, toDoc(v[k])]; }));
+  }
   function toDoc(v) {
     if (Array.isArray(v)) return v.map(toDoc);
     if (typeof v === 'number') return new Num(String(v));
@@ -70,7 +78,7 @@
   // starts from, where the page cannot read the file.
   var known = (function () {
     var doc = emptyDoc();
-    if (Array.isArray(review.marks)) doc.set('marks', toDoc(review.marks));
+    if (Array.isArray(review.marks)) doc.set('marks', review.marks.map(toMark));
     return doc;
   })();
 

@@ -12,7 +12,6 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -21,7 +20,6 @@ import { openPage } from './open_page.mjs';
 import { answer, fakeFileWindows, question } from './fake_files.mjs';
 
 const sorune = process.env.SORUNE_EXE;
-const reportHtml = process.env.REPORT_HTML;
 const resources = process.env.RESOURCES;
 const artifacts = process.env.BROWSER_ARTIFACTS || path.join(process.cwd(), 'artifacts');
 const executablePath = process.env.SORUNE_CHROMIUM || '/usr/bin/chromium';
@@ -38,7 +36,6 @@ let context;
 let home;
 let dataDir;
 let marksFile;
-let pageNo = 0;
 
 function envFor(homeDir) {
   const env = { ...process.env, HOME: homeDir, SORUNE_HOME: homeDir };
@@ -47,14 +44,23 @@ function envFor(homeDir) {
   return env;
 }
 
+const onPath = (tool) => (process.env.PATH || '').split(path.delimiter).some((d) => fs.existsSync(path.join(d, tool)));
+// The checks run on a clock of their own (faketime), so that the sample
+// list's days lie ahead of them and their marks hold.
+const NO_FAKETIME = onPath('faketime') ? false : 'faketime not found (scripts/install-deps.sh installs it)';
+
 before(async () => {
-  assert.ok(sorune && reportHtml && resources, 'SORUNE_EXE, REPORT_HTML and RESOURCES must be set');
+  if (NO_FAKETIME) return;
+  assert.ok(sorune && resources, 'SORUNE_EXE and RESOURCES must be set');
   work = fs.mkdtempSync(path.join(os.tmpdir(), 'sorune-marks-'));
   home = path.join(work, 'home');
-  fs.mkdirSync(home, { recursive: true });
-  execFileSync(sorune, ['--setup'], { env: envFor(home), stdio: 'pipe' });
+  fs.mkdirSync(path.join(home, 'Desktop'), { recursive: true });
+  fs.mkdirSync(path.join(work, 'bin'));
+  fs.writeFileSync(path.join(work, 'bin', 'xdg-open'), '#!/bin/sh\nexit 0\n', { mode: 0o755 });
+  execFileSync(sorune, ['--setup'], { env: checkEnv(), stdio: 'pipe' });
   dataDir = path.join(home, 'sorune');
   fs.copyFileSync(path.join(resources, 'sample', 'sorune', '医院設定.json'), path.join(dataDir, '医院設定.json'));
+  fs.copyFileSync(path.join(resources, 'sample', '勤務予定表_サンプル.pdf'), path.join(home, 'Desktop', '勤務予定表_サンプル.pdf'));
   marksFile = path.join(dataDir, '確認済み.json');
   fs.mkdirSync(artifacts, { recursive: true });
   context = await chromium.launchPersistentContext(path.join(work, 'profile'), {
@@ -71,32 +77,27 @@ after(async () => {
 // the order of the fixed form, characters outside ASCII as they are.
 const marksText = (marks, extra = {}) => JSON.stringify({ version: 1, marks, ...extra }, null, 2);
 
-// STAND-IN until the check writes its review into the page: the page's
-// markup as the check will write it (keys, two new cards, the folded list,
-// the review data with the marks the file holds).
-function withReview(html) {
-  let n = 0;
-  html = html.replace(/<div class="card ([a-z]+)" data-day="([^"]*)"><div class="card-head">/g, (all, cls, day) => {
-    const key = crypto.createHash('sha256').update(`${n}${day}`).digest('hex').slice(0, 16);
-    return `<div class="card ${cls}" data-key="${key}" data-day="${day}"><div class="card-head">${n++ < 2 ? '<span class="new">新規</span>' : ''}`;
-  });
-  html = html.replace('<div class="banner-txt">', '<div class="banner-txt"><div class="review-lead">新しい指摘 <span id="new-count">2</span>件</div>');
-  html = html.replace(/(🔍 発見！ )(\d+)/, '$1<span id="banner-count">$2</span>');
-  html = html.replace('<h2>🈳', '<details class="handled-list" id="handled-list"><summary>確認済み（<span class="n">0</span>件）</summary>\n</details>\n<h2>🈳');
-  let marks = [];
-  try { marks = JSON.parse(fs.readFileSync(marksFile, 'utf8')).marks.filter((m) => m.day >= '令和8.06.30'); } catch { marks = []; }
-  const data = JSON.stringify({ marks_file: marksFile, today: CHECK_DAY, marks }).replace(/</g, '\\u003c');
-  return html.replace('<script>', `<script type="application/json" id="sorune-review">${data}</script>\n<script>`);
+// The manual check (`sorune` without arguments) of the sample list dropped
+// into the drop folder, on the clock of CHECK_DAY, one minute later each
+// time: its result page, which reads the marks file as it stands then.
+let checks = 0;
+function checkEnv() {
+  const env = envFor(home);
+  // A stand-in browser opener, and faketime's clock for the check alone.
+  env.PATH = `${path.join(work, 'bin')}:/usr/bin:/bin`;
+  env.DONT_FAKE_MONOTONIC = '1';
+  env.ASAN_OPTIONS = [env.ASAN_OPTIONS, 'verify_asan_link_order=0'].filter(Boolean).join(':');
+  return env;
 }
-
-// The sample clinic's result page, made by report_html from the sample
-// lists with the data folder's marks file as it stands now.
-function resultPage() {
-  const out = path.join(dataDir, `ミオラ結果_test_${++pageNo}.html`);
-  execFileSync(reportHtml, [path.join(resources, 'sample', '予約一覧_サンプル.pdf'),
-    path.join(resources, 'sample', '勤務予定表_サンプル.pdf'), out], { env: envFor(home) });
-  fs.writeFileSync(out, withReview(fs.readFileSync(out, 'utf8')));
-  return out;
+const pagesNow = () => fs.readdirSync(dataDir).filter((f) => /^ミオラ結果_.*\.html$/.test(f));
+function checkedPage(list = path.join(resources, 'sample', '予約一覧_サンプル.pdf'), name = '予約一覧.pdf') {
+  const before = new Set(pagesNow());
+  fs.copyFileSync(list, path.join(home, 'Desktop', 'sorune_取込', name));
+  const clock = `@${CHECK_DAY} 18:${String(checks++).padStart(2, '0')}:00`;
+  execFileSync('faketime', ['-f', clock, sorune], { env: checkEnv(), stdio: 'pipe' });
+  const made = pagesNow().filter((f) => !before.has(f));
+  assert.equal(made.length, 1, `one page from the check: ${fs.readFileSync(path.join(dataDir, 'watch_log.txt'), 'utf8')}`);
+  return path.join(dataDir, made[0]);
 }
 
 // The page in the browser, its clock on MARKED_ON; the file windows stood
@@ -230,9 +231,9 @@ async function shots(page, name, target) {
 
 const diff = (a, b) => Object.fromEntries(Object.keys(a).map((k) => [k, b[k] - a[k]]));
 
-test('marked with a reason: written in place, the card folds, the counts follow, and undo takes it back', async () => {
+test('marked with a reason: written in place, the card folds, the counts follow, and undo takes it back', { skip: NO_FAKETIME }, async () => {
   fs.rmSync(marksFile, { force: true });
-  const { page, errors, windows } = await open(resultPage());
+  const { page, errors, windows } = await open(checkedPage());
   const start = await pageState(page);
   assertConsistent(start, 'at first');
   assert.ok(start.openKeys.length >= 10, 'the sample clinic has many findings');
@@ -296,7 +297,7 @@ test('marked with a reason: written in place, the card folds, the counts follow,
   await page.close();
 });
 
-test('a failed write says why on the page, and the card and the file stay as they were', async () => {
+test('a failed write says why on the page, and the card and the file stay as they were', { skip: NO_FAKETIME }, async () => {
   const broken = '{"version": 1, "marks": [';
   const cases = [
     { what: 'the staff stop at the question', file: null, stop: true, says: /^確認済みにはしていません。$/ },
@@ -309,7 +310,7 @@ test('a failed write says why on the page, and the card and the file stay as the
   for (const c of cases) {
     fs.rmSync(marksFile, { force: true });
     if (c.file !== null) fs.writeFileSync(marksFile, c.file);
-    const { page, errors, windows } = await open(resultPage());
+    const { page, errors, windows } = await open(checkedPage());
     const start = await pageState(page);
     const target = await openCard(page, 0);
     windows.failWrites = c.failWrites || null;
@@ -328,14 +329,14 @@ test('a failed write says why on the page, and the card and the file stay as the
   }
 });
 
-test('without the API the download holds the bytes the page writes in place, and says where it belongs', async () => {
+test('without the API the download holds the bytes the page writes in place, and says where it belongs', { skip: NO_FAKETIME }, async () => {
   // A file holding a mark of a day outside the page, as a check leaves it.
   const kept = { key: '00000000000000aa', day: '令和8.12.25', reason: '', at: '2026-07-01' };
   const before = marksText([kept]);
   const inPlace = {};
   for (const api of [true, false]) {
     fs.writeFileSync(marksFile, before);
-    const { page, errors, windows } = await open(resultPage(), 1280, { api });
+    const { page, errors, windows } = await open(checkedPage(), 1280, { api });
     const target = await openCard(page, 1);
     if (api) {
       windows.answers.open.push(marksFile);
@@ -365,4 +366,68 @@ test('without the API the download holds the bytes the page writes in place, and
     assert.deepEqual(errors, []);
     await page.close();
   }
+});
+
+// A list in the clinic's own CSV export, read through an import
+// configuration of the data folder: one patient booked on two chairs at
+// once (the finding the staff mark), and a chair shared by two patients.
+const CONFIG = JSON.stringify({ name: 'テスト予約', encoding: 'utf-8-sig', columns: {
+  予約日: '予約日', 開始: '開始', 終了: '終了', 患者No: '患者No', 氏名: '氏名', スタッフ: 'スタッフ', チェア: 'チェア', 処置名: '処置名' } });
+function csvList(name, secondChair) {
+  const file = path.join(work, name);
+  fs.writeFileSync(file, ['予約日,開始,終了,患者No,氏名,スタッフ,チェア,処置名',
+    '2026/7/6,10:00,10:30,5001,試験　一郎,院長,Dr1,CR',
+    `2026/7/6,${secondChair},5001,試験　一郎,副院長,Dr2,CR`,
+    '2026/7/7,14:00,14:30,5003,試験　三郎,院長,Dr1,CR',
+    '2026/7/7,14:00,14:30,5004,試験　四郎,副院長,Dr1,CR', ''].join('\n'));
+  return file;
+}
+// The key of the card of the patient booked twice, and whether it is open,
+// new or handled.
+function twiceBooked(page) {
+  return page.evaluate(() => [...document.querySelectorAll('.card[data-key]')]
+    .filter((c) => c.querySelector('.cat').textContent === '患者二重予約' && c.querySelector('.card-body').textContent.includes('(5001)'))
+    .map((c) => ({ key: c.dataset.key, day: c.dataset.day, handled: c.classList.contains('handled'), gone: c.classList.contains('gone'),
+                   isNew: !!c.querySelector('.card-head .new'), note: c.querySelector('.handled-note')?.textContent ?? null })));
+}
+
+test('the next check folds the marked finding, and once its booking moves the finding is new again', { skip: NO_FAKETIME }, async () => {
+  fs.rmSync(marksFile, { force: true });
+  fs.writeFileSync(path.join(dataDir, '取り込み設定', 'テスト予約.json'), CONFIG);
+  const list = csvList('a.csv', '10:00,10:30');
+  let { page, errors, windows } = await open(checkedPage(list, '予約.csv'));
+  const [first] = await twiceBooked(page);
+  assert.equal(first.handled, false);
+  windows.answers.save.push(marksFile);
+  await markCard(page, first.key, '意図した予約です');
+  await answer(page, '保存する場所を選ぶ');
+  await folded(page, first.key);
+  assert.equal(fs.readFileSync(marksFile, 'utf8'), marksText([{ key: first.key, day: '令和8.07.06', reason: '意図した予約です', at: AT }]));
+  assert.deepEqual(errors, []);
+  await page.close();
+
+  // The same list checked again: that finding folded, counted nowhere.
+  ({ page, errors } = await open(checkedPage(list, '予約.csv')));
+  assert.deepEqual(await twiceBooked(page), [{ ...first, handled: true, isNew: false, note: '確認済み 6/30（意図した予約です）' }]);
+  let s = await pageState(page);
+  assertConsistent(s, 'the next check');
+  assert.deepEqual(s.handledKeys, [first.key]);
+  assert.equal(s.openKeys.includes(first.key), false);
+  assert.deepEqual(errors, []);
+  await page.close();
+
+  // Its second booking moved a quarter of an hour: another finding, new,
+  // and the mark no longer holds.
+  ({ page, errors } = await open(checkedPage(csvList('b.csv', '10:15,10:45'), '予約.csv')));
+  const now = await twiceBooked(page);
+  assert.equal(now.filter((c) => !c.gone).length, 1, JSON.stringify(now));
+  const moved = now.find((c) => !c.gone);
+  assert.notEqual(moved.key, first.key);
+  assert.deepEqual({ ...moved, key: null }, { key: null, day: '令和8.07.06', handled: false, gone: false, isNew: true, note: null });
+  s = await pageState(page);
+  assertConsistent(s, 'after the booking moved');
+  assert.deepEqual(s.handledKeys, []);
+  assert.ok(s.newCount >= 1);
+  assert.deepEqual(errors, []);
+  await page.close();
 });
