@@ -44,10 +44,12 @@ function envFor(homeDir) {
   return env;
 }
 
-const onPath = (tool) => (process.env.PATH || '').split(path.delimiter).some((d) => fs.existsSync(path.join(d, tool)));
-// The checks run on a clock of their own (faketime), so that the sample
-// list's days lie ahead of them and their marks hold.
-const NO_FAKETIME = onPath('faketime') ? false : 'faketime not found (scripts/install-deps.sh installs it)';
+// The checks run on a clock of their own (libfaketime preloaded, without
+// its wrapper, whose named semaphores collide between runs side by side),
+// so that the sample list's days lie ahead of them and their marks hold.
+const FAKETIME_LIB = ['/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1', '/usr/lib/faketime/libfaketime.so.1']
+  .find((f) => fs.existsSync(f));
+const NO_FAKETIME = FAKETIME_LIB ? false : 'libfaketime not found (scripts/install-deps.sh installs it)';
 
 before(async () => {
   if (NO_FAKETIME) return;
@@ -83,7 +85,7 @@ const marksText = (marks, extra = {}) => JSON.stringify({ version: 1, marks, ...
 let checks = 0;
 function checkEnv() {
   const env = envFor(home);
-  // A stand-in browser opener, and faketime's clock for the check alone.
+  // A stand-in browser opener.
   env.PATH = `${path.join(work, 'bin')}:/usr/bin:/bin`;
   env.DONT_FAKE_MONOTONIC = '1';
   env.ASAN_OPTIONS = [env.ASAN_OPTIONS, 'verify_asan_link_order=0'].filter(Boolean).join(':');
@@ -94,7 +96,8 @@ function checkedPage(list = path.join(resources, 'sample', '予約一覧_サン�
   const before = new Set(pagesNow());
   fs.copyFileSync(list, path.join(home, 'Desktop', 'sorune_取込', name));
   const clock = `@${CHECK_DAY} 18:${String(checks++).padStart(2, '0')}:00`;
-  execFileSync('faketime', ['-f', clock, sorune], { env: checkEnv(), stdio: 'pipe' });
+  const env = { ...checkEnv(), FAKETIME: clock, LD_PRELOAD: [FAKETIME_LIB, process.env.LD_PRELOAD].filter(Boolean).join(':') };
+  execFileSync(sorune, [], { env, stdio: 'pipe' });
   const made = pagesNow().filter((f) => !before.has(f));
   assert.equal(made.length, 1, `one page from the check: ${fs.readFileSync(path.join(dataDir, 'watch_log.txt'), 'utf8')}`);
   return path.join(dataDir, made[0]);
