@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "report/dashboard.h"
 #include "report/day_index.h"
+#include "report/marks_script.h"
 #include "report/page_budget.h"
 #include "report/page_helpers.h"
 #include "report/page_print.h"
@@ -294,7 +295,7 @@ std::string render_html(const std::vector<AppointmentRecord>& recs, const std::v
       "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n<title>🦷 ミオラ " +
       esc(period) + "</title>\n<style>" + std::string(REPORT_CSS) + std::string(DASHBOARD_CSS) +
-      std::string(DAY_INDEX_CSS) + std::string(PRINT_CSS) + (review ? std::string(REVIEW_CSS) : "") + "</style>\n</head>\n<body>\n<div class=\"wrap\">\n";
+      std::string(DAY_INDEX_CSS) + std::string(PRINT_CSS) + (review ? std::string(REVIEW_CSS) + std::string(kMarksCss) : "") + "</style>\n</head>\n<body>\n<div class=\"wrap\">\n";
 
   out += "<header><h1>🦷 ミオラ結果</h1><div class=\"print-clinic\">" + esc(st.clinic_name) + "</div><div class=\"chips\"><span class=\"chip\">📅 " + esc(period) +
          "</span><span class=\"chip\">🗂️ 予約 " + std::to_string(recs.size()) + "件</span><span class=\"chip\">📋 シフト表: " +
@@ -343,6 +344,7 @@ std::string render_html(const std::vector<AppointmentRecord>& recs, const std::v
   out += "</div>\n";
   if (review) out += review_data_script(*review);
   if (!index.empty()) out += "<script>" + std::string(DAY_INDEX_SCRIPT) + "</script>\n";
+  if (review && !issues.empty()) out += "<script>" + std::string(kMarksScript) + "</script>\n";
   out += "</body>\n</html>\n";
   return review ? with_marks_notice(out, *review) : out;
 }

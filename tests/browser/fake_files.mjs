@@ -5,12 +5,17 @@
 // disk byte for byte. `answers.save` and `answers.open` are the paths the
 // next windows "choose" (none left: the window was closed); `windows` lists
 // every window asked for, with its suggested name and where it started.
+// While `failWrites` holds a text, every write fails with it as a disk
+// would, and the file stays as it was.
 import fs from 'node:fs';
 
 export async function fakeFileWindows(page) {
-  const state = { answers: { save: [], open: [] }, windows: [] };
+  const state = { answers: { save: [], open: [] }, windows: [], failWrites: null };
   await page.exposeFunction('testDiskRead', (file) => (fs.existsSync(file) ? fs.readFileSync(file).toString('base64') : null));
-  await page.exposeFunction('testDiskWrite', (file, b64) => { fs.writeFileSync(file, Buffer.from(b64, 'base64')); });
+  await page.exposeFunction('testDiskWrite', (file, b64) => {
+    if (state.failWrites) throw new Error(state.failWrites);
+    fs.writeFileSync(file, Buffer.from(b64, 'base64'));
+  });
   await page.exposeFunction('testNextAnswer', (kind, opts) => {
     state.windows.push({ kind, ...opts });
     return state.answers[kind].shift() ?? null;

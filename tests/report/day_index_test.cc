@@ -92,7 +92,7 @@ TEST(DayIndexTest, CardsAndChipsShareTheirDays) {
     EXPECT_EQ(count(html, "<div class=\"card ") , kFindings.size());
     EXPECT_EQ(count(html, attr + "><div class=\"card-head\">"), static_cast<std::size_t>(n));
   }
-  EXPECT_EQ(count(html, "<script>"), 1u);
+  EXPECT_EQ(count(html, std::string(DAY_INDEX_SCRIPT)), 1u);
 }
 
 TEST(DayIndexTest, MarkupEscapesAndMarksToday) {
