@@ -198,8 +198,9 @@ void check_staff_double_booking(Day& day) {
               "(" + a->patient_no() + ") と " + span_text(b->rec) + "[" + b->rec->chair() + "] " + b->rec->name() +
               "(" + b->rec->patient_no() + ") が重なっています（同じ人が同時に2か所）";
           for (std::size_t k = 0; k < listed; ++k) {
+            // The person as compared, however the field writes the name.
             day.issue(level, Category::kStaffDoubleBooking, message, {booking_ref(*a), booking_ref(*b->rec)},
-                      *items[i].names[n]);
+                      std::string(staff_items.first));
           }
         }
       }

@@ -42,9 +42,9 @@ struct Issue {
   // for the line that counts the findings a day left out.
   std::vector<BookingRef> bookings = {};
   // What tells two findings of one kind about the same bookings apart: the
-  // staff member a double booking names (a booking may name several), the
-  // test of a treatment rule that failed (one booking may fail two tests of
-  // one kind); empty for every other finding.
+  // staff member a double booking is about, as compared (a booking may name
+  // several), the test of a treatment rule that failed (one booking may fail
+  // two tests of one kind); empty for every other finding.
   std::string detail = "";
   bool operator==(const Issue&) const = default;
 };
