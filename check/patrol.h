@@ -52,8 +52,8 @@ struct Issue {
 // What makes two findings "the same" across checks: the same kind, the
 // same day and the same bookings as they stand (times, chair, staff,
 // patient), in any order, and the same detail; a finding without bookings
-// is told apart by its message. A stable hash of these, 16 hex digits, which holds no patient's
-// name or number in the clear.
+// is told apart by its message. A stable hash of these, 16 hex digits,
+// which holds no patient's name or number in the clear.
 std::string finding_key(const Issue& issue);
 
 // Issues stably ordered by level_rank, the engine's order kept within a
