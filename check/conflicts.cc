@@ -197,7 +197,11 @@ void check_staff_double_booking(Day& day) {
               day.date + " 担当「" + *items[i].names[n] + "」: " + span_text(a) + "[" + a->chair() + "] " + a->name() +
               "(" + a->patient_no() + ") と " + span_text(b->rec) + "[" + b->rec->chair() + "] " + b->rec->name() +
               "(" + b->rec->patient_no() + ") が重なっています（同じ人が同時に2か所）";
-          for (std::size_t k = 0; k < listed; ++k) day.issue(level, Category::kStaffDoubleBooking, message);
+          for (std::size_t k = 0; k < listed; ++k) {
+            // The person as compared, however the field writes the name.
+            day.issue(level, Category::kStaffDoubleBooking, message, {booking_ref(*a), booking_ref(*b->rec)},
+                      std::string(staff_items.first));
+          }
         }
       }
     }
@@ -219,7 +223,8 @@ void check_chair_sharing(Day& day) {
           day.issue(Severity::error(), Category::kChairSharing,
                     day.date + " " + *chair + ": " + span_text(a) + " " + a->name() + "(" + a->patient_no() + "/" +
                         a->procedure() + ") と " + span_text(b) + " " + b->name() + "(" + b->patient_no() + "/" +
-                        b->procedure() + ") が同じチェアで重なっています");
+                        b->procedure() + ") が同じチェアで重なっています",
+                    {booking_ref(*a), booking_ref(*b)});
         });
   }
   if (cap.more()) day.issue(Severity::error(), Category::kChairSharing, day.date + " " + more_text(cap.more()));
@@ -243,7 +248,8 @@ void check_chair_buffer(Day& day) {
         day.issue(level, Category::kChairBuffer,
                   day.date + " " + *chair + ": " + a->name() + "(" + a->patient_no() + ") が" + a->end() + "終了 → " +
                       b->name() + "(" + b->patient_no() + ") が" + b->start() + "開始。間隔" + std::to_string(gap) +
-                      "分（必要" + std::to_string(need) + "分）");
+                      "分（必要" + std::to_string(need) + "分）",
+                  {booking_ref(*a), booking_ref(*b)});
       }
     }
   }
@@ -299,7 +305,8 @@ std::vector<std::string> check_patients(Day& day) {
           if (!double_cap.take()) return;
           day.issue(Severity::error(), Category::kPatientDoubleBooking,
                     day.date + " " + a->name() + "(" + key + "): " + span_text(a) + "[" + a->chair() + "/" +
-                        a->procedure() + "] と " + span_text(b) + "[" + b->chair() + "/" + b->procedure() + "] が重複");
+                        a->procedure() + "] と " + span_text(b) + "[" + b->chair() + "/" + b->procedure() + "] が重複",
+                    {booking_ref(*a), booking_ref(*b)});
         });
 
     // Two or more blocks mean the patient comes twice that day, often a
@@ -308,8 +315,11 @@ std::vector<std::string> check_patients(Day& day) {
     if (blocks.size() >= 2) {
       std::string joined;
       for (std::size_t k = 0; k < blocks.size(); ++k) joined += (k ? " と " : "") + blocks[k];
+      std::vector<BookingRef> visits;
+      for (const AppointmentRecord* r : recs) visits.push_back(booking_ref(*r));
       day.issue(Severity::warning(), Category::kPatientSameDay,
-                day.date + " " + recs[0]->name() + "(" + key + "): " + joined + " が離れた時間に入っています（消し忘れの可能性）");
+                day.date + " " + recs[0]->name() + "(" + key + "): " + joined + " が離れた時間に入っています（消し忘れの可能性）",
+                std::move(visits));
     }
   }
   if (double_cap.more()) {

@@ -46,11 +46,12 @@ struct Day {
   }
 
   // A finding of this day about `bookings` (see Issue).
-  void issue(Severity level, Category category, std::string message, std::vector<BookingRef> bookings = {}) {
-    out.issues.push_back({std::move(level), category, std::move(message), date, std::move(bookings)});
+  void issue(Severity level, Category category, std::string message, std::vector<BookingRef> bookings = {},
+             std::string detail = "") {
+    out.issues.push_back({std::move(level), category, std::move(message), date, std::move(bookings), std::move(detail)});
   }
   void info(InfoKind kind, std::string title, std::vector<std::string> lines) {
-    out.infos.push_back({kind, std::move(title), std::move(lines)});
+    out.infos.push_back({kind, std::move(title), std::move(lines), date});
   }
 };
 

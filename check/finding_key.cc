@@ -60,6 +60,8 @@ std::string finding_key(const Issue& issue) {
   for (const BookingRef* b : sorted) {
     for (const std::string* f : {&b->start, &b->end, &b->chair, &b->staff, &b->patient_no, &b->name}) h.add(*f);
   }
+  // Only where one is set, so the keys of all other findings stay as they are.
+  if (!issue.detail.empty()) h.add(issue.detail);
   return h.hex();
 }
 

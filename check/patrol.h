@@ -41,14 +41,19 @@ struct Issue {
   // bookings at once, a required staff member missing, too few staff) and
   // for the line that counts the findings a day left out.
   std::vector<BookingRef> bookings = {};
+  // What tells two findings of one kind about the same bookings apart: the
+  // staff member a double booking is about, as compared (a booking may name
+  // several), the test of a treatment rule that failed (one booking may fail
+  // two tests of one kind); empty for every other finding.
+  std::string detail = "";
   bool operator==(const Issue&) const = default;
 };
 
 // What makes two findings "the same" across checks: the same kind, the
 // same day and the same bookings as they stand (times, chair, staff,
-// patient), in any order; a finding without bookings is told apart by its
-// message. A stable hash of these, 16 hex digits, which holds no patient's
-// name or number in the clear.
+// patient), in any order, and the same detail; a finding without bookings
+// is told apart by its message. A stable hash of these, 16 hex digits,
+// which holds no patient's name or number in the clear.
 std::string finding_key(const Issue& issue);
 
 // Issues stably ordered by level_rank, the engine's order kept within a
@@ -72,6 +77,9 @@ struct InfoBlock {
   InfoKind kind;
   std::string title;
   std::vector<std::string> lines;
+  // The 予約日 text of the day the block belongs to, exactly as the records
+  // carry it: the text `title` begins with.
+  std::string day = "";
   bool operator==(const InfoBlock&) const = default;
 };
 

@@ -14,30 +14,33 @@ void check_each_appointment(Day& day) {
     const std::string who = r->name() + "(" + r->patient_no() + ")";
     const std::string span = r->start() + "～" + r->end();
     const std::string chair = "[" + r->chair() + "]";
+    // Every finding here is about this one booking.
+    auto about = [&] { return std::vector<BookingRef>{booking_ref(*r)}; };
     if (r->staff().empty()) {
-      day.issue(Severity::warning(), Category::kStaffMissing, date + " " + span + " " + who + " " + chair + " スタッフが空欄です");
+      day.issue(Severity::warning(), Category::kStaffMissing, date + " " + span + " " + who + " " + chair + " スタッフが空欄です", about());
     }
     if (r->procedure().empty()) {
-      day.issue(Severity::warning(), Category::kProcedureMissing, date + " " + span + " " + who + " " + chair + " 処置名が空欄です");
+      day.issue(Severity::warning(), Category::kProcedureMissing, date + " " + span + " " + who + " " + chair + " 処置名が空欄です", about());
     }
     const int s = day.start(r);  // read once for the run by the frame
     const int e = day.end(r);
     if (e <= s) {
-      day.issue(Severity::error(), Category::kTimeReversed, date + " " + who + ": " + span + " 終了が開始より前です");
+      day.issue(Severity::error(), Category::kTimeReversed, date + " " + who + ": " + span + " 終了が開始より前です", about());
     }
     bool inside = false;
     for (const auto& [o, c] : open) inside = inside || (o <= s && e <= c);
     if (!inside) {
-      day.issue(Severity::warning(), Category::kOutsideHours, date + " " + span + " " + who + " " + chair + " 診療時間(" + hours + ")外の予約です");
+      day.issue(Severity::warning(), Category::kOutsideHours, date + " " + span + " " + who + " " + chair + " 診療時間(" + hours + ")外の予約です", about());
     }
     if (!r->caution().empty()) {
-      day.issue(Severity::note(), Category::kCautionPatient, date + " " + span + " " + who + ": 要注意フラグあり");
+      day.issue(Severity::note(), Category::kCautionPatient, date + " " + span + " " + who + ": 要注意フラグあり", about());
     }
     if (r->date_doubtful) {
       day.issue(Severity::error(), Category::kDateDoubtful,
                 date + " " + r->start() + "～ " + who +
                     " の行から時刻が巻き戻っています。PDFの日付読み取りに失敗し別の日が合算されている可能性があります。"
-                    "この日の判定は参考にせず、開発者に連絡してください");
+                    "この日の判定は参考にせず、開発者に連絡してください",
+                about());
     }
   }
 }

@@ -28,8 +28,11 @@ int weekday_of(const YearMonthDay& d, const std::string& text) {
 void check_closed_day(Day& day) {
   const ClosedDayBooking& opt = day.settings.closed_day_booking;
   if (!opt.enabled || !day.ymd || !is_closed_day(day.shift, *day.ymd)) return;
+  std::vector<BookingRef> bookings;
+  for (const AppointmentRecord* r : day.all) bookings.push_back(booking_ref(*r));
   day.issue(opt.level, Category::kClosedDayBooking,
-            day.date + ": この日は出勤者がいません（休診日）が、予約が" + std::to_string(day.all.size()) + "件入っています");
+            day.date + ": この日は出勤者がいません（休診日）が、予約が" + std::to_string(day.all.size()) + "件入っています",
+            std::move(bookings));
 }
 
 void check_staff_on_shift(Day& day) {
@@ -45,9 +48,11 @@ void check_staff_on_shift(Day& day) {
              r->chair() + "] 担当「" + r->staff() + "」";
     };
     if (!entry) {
-      day.issue(Severity::error(), Category::kStaffOff, head() + "はこの日のシフトにいません（休みまたは名前不一致）");
+      day.issue(Severity::error(), Category::kStaffOff, head() + "はこの日のシフトにいません（休みまたは名前不一致）",
+                {booking_ref(*r)});
     } else if (!(roster.start(*entry) <= day.start(r) && day.end(r) <= roster.end(*entry))) {
-      day.issue(Severity::error(), Category::kStaffOffHours, head() + "の勤務は" + entry->start + "～" + entry->end + "です");
+      day.issue(Severity::error(), Category::kStaffOffHours, head() + "の勤務は" + entry->start + "～" + entry->end + "です",
+                {booking_ref(*r)});
     }
   }
 }

@@ -16,6 +16,11 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
   return out;
 }
 
+// The two tests whose findings share a category, told apart in a finding's
+// detail.
+constexpr const char* kByStaff = "staff";
+constexpr const char* kByRole = "role";
+
 }  // namespace
 
 void check_treatment_minutes(Day& day) {
@@ -33,7 +38,8 @@ void check_treatment_minutes(Day& day) {
       day.issue(opt.level, Category::kTreatmentMinutes,
                 day.date + " " + r->start() + "～" + r->end() + " " + r->name() + "(" + r->patient_no() + ") [" +
                     r->chair() + "] " + r->procedure() + ": " + std::to_string(actual) + "分ですが標準は" +
-                    std::to_string(expected) + "分です");
+                    std::to_string(expected) + "分です",
+                {booking_ref(*r)});
     }
   }
 }
@@ -56,7 +62,8 @@ void check_treatment_constraints(Day& day) {
     const std::vector<std::string>& chairs = rule.allowed_chairs;
     if (!chairs.empty() && std::find(chairs.begin(), chairs.end(), r->chair()) == chairs.end()) {
       day.issue(level, Category::kTreatmentChair,
-                head() + ": [" + r->chair() + "] では行えません（行えるチェア: " + joined(chairs, "、") + "）");
+                head() + ": [" + r->chair() + "] では行えません（行えるチェア: " + joined(chairs, "、") + "）",
+                {booking_ref(*r)});
     }
 
     const std::vector<std::string>& staff = rule.allowed_staff;
@@ -72,7 +79,8 @@ void check_treatment_constraints(Day& day) {
       }
       if (!allowed) {
         day.issue(level, Category::kTreatmentStaff,
-                  head() + ": 担当「" + r->staff() + "」では行えません（行える人: " + joined(staff, "、") + "）");
+                  head() + ": 担当「" + r->staff() + "」では行えません（行える人: " + joined(staff, "、") + "）",
+                  {booking_ref(*r)}, kByStaff);
       }
     }
 
@@ -88,7 +96,8 @@ void check_treatment_constraints(Day& day) {
       if (!roles.empty() && !any_allowed) {
         day.issue(level, Category::kTreatmentStaff,
                   head() + ": 担当「" + r->staff() + "」（" + joined(roles, "/") + "）では行えません（行える役割: " +
-                      joined(roles_allowed, "、") + "）");
+                      joined(roles_allowed, "、") + "）",
+                  {booking_ref(*r)}, kByRole);
       }
     }
   }

@@ -5,7 +5,6 @@
 #include <map>
 #include <utility>
 
-#include "common/text.h"
 #include "report/page_helpers.h"
 
 namespace sorune {
@@ -50,16 +49,7 @@ std::string level_class(const Severity& level) {
   return "note";
 }
 
-std::optional<std::string> finding_day(std::string_view message) {
-  static const text::Regex date_head("令和[\\d.]+");
-  if (auto m = date_head.match_start(message)) return m->str();
-  return std::nullopt;
-}
-
-std::string card_day_attr(std::string_view message) {
-  std::optional<std::string> day = finding_day(message);
-  return esc(day ? *day : NO_DAY);
-}
+std::string card_day_attr(const Issue& issue) { return esc(issue.day.empty() ? NO_DAY : issue.day); }
 
 std::vector<DayChip> day_chips(const std::vector<Issue>& issues, std::string_view first_day,
                                std::string_view last_day, std::chrono::year_month_day today) {
@@ -68,13 +58,12 @@ std::vector<DayChip> day_chips(const std::vector<Issue>& issues, std::string_vie
   DayChip undated = chip_of("", "日付なし");
   int undated_rank = 99;
   for (const Issue& i : issues) {
-    std::optional<std::string> day = finding_day(i.message);
     DayChip* chip = &undated;
     int* rank = &undated_rank;
-    if (day) {
-      auto [it, fresh] = by_key.try_emplace(*day, chip_of(*day, day_label(*day)));
+    if (!i.day.empty()) {
+      auto [it, fresh] = by_key.try_emplace(i.day, chip_of(i.day, day_label(i.day)));
       chip = &it->second;
-      rank = &worst_rank.try_emplace(*day, 99).first->second;
+      rank = &worst_rank.try_emplace(i.day, 99).first->second;
     }
     ++chip->count;
     if (level_rank(i.level) < *rank) {

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <chrono>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,12 +19,10 @@ namespace sorune {
 // shown as a note (and so filtered with the notes).
 std::string level_class(const Severity& level);
 
-// The 予約日 text a finding's message begins with (its card's date badge);
-// absent when it begins with none.
-std::optional<std::string> finding_day(std::string_view message);
-// The data-day value of a finding's card, escaped: its 予約日 text, or
-// "nodate", which the undated findings' chip carries too.
-std::string card_day_attr(std::string_view message);
+// The data-day value of a finding's card, escaped: its day's 予約日 text,
+// or "nodate" for a finding without a day, which the undated findings' chip
+// carries too.
+std::string card_day_attr(const Issue& issue);
 
 // One chip of the index.
 struct DayChip {

@@ -130,17 +130,32 @@ struct CardReview {
   std::string note;   // markup after the body (the handled note)
 };
 
+// The engine starts every message with the finding's day, which its card
+// shows as a badge. What only belonged to the date goes with it: a weekday
+// in brackets (the badge shows the weekday) and the separators after it.
+std::string message_after_day(const Issue& issue) {
+  std::string_view rest = issue.message;
+  if (issue.day.empty() || !rest.starts_with(issue.day)) return issue.message;
+  rest.remove_prefix(issue.day.size());
+  for (std::string_view weekday : WEEKDAYS) {
+    const std::string bracketed = "（" + std::string(weekday) + "曜）";
+    if (rest.starts_with(bracketed)) {
+      rest.remove_prefix(bracketed.size());
+      break;
+    }
+  }
+  static constexpr std::u32string_view kSeparators = U":：、，,";
+  const std::u32string cps = text::to_u32(rest);
+  std::size_t k = 0;
+  while (k < cps.size() && (text::is_space(cps[k]) || kSeparators.find(cps[k]) != std::u32string_view::npos)) ++k;
+  return text::to_utf8(std::u32string_view(cps).substr(k));
+}
+
 std::string card(const Issue& issue, const CardReview* review = nullptr) {
   const std::string cls = level_class(issue.level);
-  // The engine starts every message with the day's 予約日: show it as a
-  // badge. What only belonged to the date goes with it: a weekday in
-  // brackets (the badge shows the weekday) and the separator after the date.
-  static const text::Regex date_head("(?s)(令和[\\d.]+)(?:（[月火水木金土日]曜）)?[\\s:：、，,]*(.*)");
-  std::string badge, body = issue.message;
-  if (auto m = date_head.match_start(issue.message)) {
-    badge = "<span class=\"date\">" + esc(day_label(m->str(1))) + "</span>";
-    body = m->str(2);
-  }
+  std::string badge;
+  if (!issue.day.empty()) badge = "<span class=\"date\">" + esc(day_label(issue.day)) + "</span>";
+  const std::string body = message_after_day(issue);
   std::string body_html;
   for (char c : esc(body)) {
     if (c == '\n') {
@@ -152,7 +167,7 @@ std::string card(const Issue& issue, const CardReview* review = nullptr) {
   const std::string classes = review && !review->cls.empty() ? cls + " " + review->cls : cls;
   const std::string key = review ? " data-key=\"" + esc(review->key) + "\"" : "";
   const std::string is_new = review && review->is_new ? "<span class=\"new\">新規</span>" : "";
-  return "<div class=\"card " + classes + "\"" + key + " data-day=\"" + card_day_attr(issue.message) +
+  return "<div class=\"card " + classes + "\"" + key + " data-day=\"" + card_day_attr(issue) +
          "\"><div class=\"card-head\">" + is_new + "<span class=\"emoji\">" +
          std::string(category_emoji(issue.category)) + "</span><span class=\"cat\">" +
          esc(category_name(issue.category)) + "</span>" + badge + "<span class=\"lv lv-" + cls + "\">" +
@@ -249,16 +264,9 @@ std::string review_lists(const std::vector<Issue>& issues, const Listed& l, cons
 namespace internal {
 
 std::string _info_block(const InfoBlock& block) {
-  const std::string_view title = block.title;
-  static const text::Regex date_run("令和[\\d.]+");
-  std::string shown;
-  std::size_t pos = 0;
-  for (const text::Match& m : date_run.find_all(title)) {
-    shown.append(title.substr(pos, m.begin() - pos));
-    shown += day_label(m.str());
-    pos = m.end();
-  }
-  shown.append(title.substr(pos));
+  // The title begins with the block's day: shown as its label.
+  std::string shown = block.title;
+  if (!block.day.empty() && shown.starts_with(block.day)) shown.replace(0, block.day.size(), day_label(block.day));
 
   std::string body;
   for (const std::string& line : block.lines) body += "<div class=\"line\">" + esc(text::trim(line)) + "</div>";

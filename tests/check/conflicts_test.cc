@@ -274,7 +274,7 @@ TEST(PatientTest, FirstVisitBlockAndIssueOrder) {
   auto blocks = testing::blocks_with(r, InfoKind::kFirstVisitLinks);
   ASSERT_EQ(blocks.size(), 1u);
   EXPECT_EQ(blocks[0], (InfoBlock{InfoKind::kFirstVisitLinks, D + " 初診連携予約（DH枠+Dr枠の重なり・正常運用）",
-                                  {"  患者A(7): 10:00～11:00[DH1] + 10:00～10:30[Dr1]"}}));
+                                  {"  患者A(7): 10:00～11:00[DH1] + 10:00～10:30[Dr1]"}, D}));
   EXPECT_TRUE(messages_in(r, Category::kPatientDoubleBooking).empty());
   EXPECT_EQ(messages_in(r, Category::kPatientSameDay),
             std::vector<std::string>{D + " 患者A(7): 10:00～11:00[Dr1/DH1] と 14:00～14:30[DH1] が離れた時間に入っています（消し忘れの可能性）"});

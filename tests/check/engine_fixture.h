@@ -12,7 +12,13 @@
 namespace sorune {
 
 // Readable failure output for the result types.
-inline void PrintTo(const Issue& i, std::ostream* os) { *os << "[" << i.level << "][" << i.category << "] " << i.message; }
+inline void PrintTo(const BookingRef& b, std::ostream* os) {
+  *os << "{" << b.start << "～" << b.end << " [" << b.chair << "] " << b.staff << " " << b.name << "(" << b.patient_no << ")}";
+}
+inline void PrintTo(const Issue& i, std::ostream* os) {
+  *os << "[" << i.level << "][" << i.category << "] " << i.message << " (day " << i.day << ", " << i.bookings.size()
+      << " bookings" << (i.detail.empty() ? "" : ", " + i.detail) << ")";
+}
 inline void PrintTo(const InfoBlock& b, std::ostream* os) {
   *os << "(kind " << static_cast<int>(b.kind) << ")【" << b.title << "】";
   for (const auto& l : b.lines) *os << "\n" << l;

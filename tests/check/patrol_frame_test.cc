@@ -54,15 +54,19 @@ TEST(PatrolFrameTest, PerAppointmentMessagesExactly) {
   b[Field::kPatientNo] = "5678";  // another patient, so no same-day warning joins in
   PatrolResult r = patrol({a, b}, nullptr, &s);
   const std::string d = "令和8.07.04(土)";
+  // Each finding carries its day and the one booking it is about.
+  const std::vector<BookingRef> on_a = {booking_ref(a)}, on_b = {booking_ref(b)};
   std::vector<Issue> expected = {
-      {Severity::warning(), Category::kStaffMissing, d + " 9:30～9:30 山田花子(1234) [DH1] スタッフが空欄です"},
-      {Severity::warning(), Category::kProcedureMissing, d + " 9:30～9:30 山田花子(1234) [DH1] 処置名が空欄です"},
-      {Severity::error(), Category::kTimeReversed, d + " 山田花子(1234): 9:30～9:30 終了が開始より前です"},
-      {Severity::note(), Category::kCautionPatient, d + " 9:30～9:30 山田花子(1234): 要注意フラグあり"},
+      {Severity::warning(), Category::kStaffMissing, d + " 9:30～9:30 山田花子(1234) [DH1] スタッフが空欄です", d, on_a},
+      {Severity::warning(), Category::kProcedureMissing, d + " 9:30～9:30 山田花子(1234) [DH1] 処置名が空欄です", d, on_a},
+      {Severity::error(), Category::kTimeReversed, d + " 山田花子(1234): 9:30～9:30 終了が開始より前です", d, on_a},
+      {Severity::note(), Category::kCautionPatient, d + " 9:30～9:30 山田花子(1234): 要注意フラグあり", d, on_a},
       {Severity::error(), Category::kDateDoubtful,
        d + " 9:30～ 山田花子(1234) の行から時刻が巻き戻っています。PDFの日付読み取りに失敗し別の日が合算されている可能性があります。"
-           "この日の判定は参考にせず、開発者に連絡してください"},
-      {Severity::warning(), Category::kOutsideHours, d + " 17:00～18:00 山田花子(5678) [DH2] 診療時間(09:00～17:30)外の予約です"},
+           "この日の判定は参考にせず、開発者に連絡してください",
+       d, on_a},
+      {Severity::warning(), Category::kOutsideHours, d + " 17:00～18:00 山田花子(5678) [DH2] 診療時間(09:00～17:30)外の予約です",
+       d, on_b},
   };
   EXPECT_EQ(r.issues, expected);
 }
@@ -92,8 +96,10 @@ TEST(PatrolFrameTest, DaysInTextOrderAndSpecialSlots) {
   for (const auto& b : r.infos)
     if (b.kind == InfoKind::kSpecialSlots) special.push_back(b);
   ASSERT_EQ(special.size(), 2u);
-  EXPECT_EQ(special[0], (InfoBlock{InfoKind::kSpecialSlots, "令和8.07.06 特殊枠", {"  10:00～10:30 [訪問] 山田花子(1234)  痛み"}}));
-  EXPECT_EQ(special[1], (InfoBlock{InfoKind::kSpecialSlots, "令和8.07.07 特殊枠", {"  10:00～10:30 [訪問] 山田花子(1234) SC"}}));
+  EXPECT_EQ(special[0], (InfoBlock{InfoKind::kSpecialSlots, "令和8.07.06 特殊枠", {"  10:00～10:30 [訪問] 山田花子(1234)  痛み"},
+                                   "令和8.07.06"}));
+  EXPECT_EQ(special[1], (InfoBlock{InfoKind::kSpecialSlots, "令和8.07.07 特殊枠", {"  10:00～10:30 [訪問] 山田花子(1234) SC"},
+                                   "令和8.07.07"}));
   ASSERT_EQ(r.issues.size(), 1u);
   EXPECT_EQ(r.issues[0].category, Category::kProcedureMissing);
 }
@@ -107,8 +113,10 @@ TEST(PatrolFrameTest, MonthMismatchBlockPerDay) {
                            rec("令和8.08.03", "10:00", "10:30", "DH1"), rec("日付なし", "10:00", "10:30", "DH1")},
                           &shift, &s);
   std::vector<InfoBlock> expected = {
-      {InfoKind::kMonthMismatch, "令和8.08.01 シフト表の対象月(2026-07)と予約の月が違うため出勤チェックをスキップ", {}},
-      {InfoKind::kMonthMismatch, "令和8.08.03 シフト表の対象月(2026-07)と予約の月が違うため出勤チェックをスキップ", {}},
+      {InfoKind::kMonthMismatch, "令和8.08.01 シフト表の対象月(2026-07)と予約の月が違うため出勤チェックをスキップ", {},
+       "令和8.08.01"},
+      {InfoKind::kMonthMismatch, "令和8.08.03 シフト表の対象月(2026-07)と予約の月が違うため出勤チェックをスキップ", {},
+       "令和8.08.03"},
   };
   std::vector<InfoBlock> mismatch;
   for (const auto& b : r.infos)

@@ -179,7 +179,7 @@ TEST(IsolatedGapTest, Cases) {
       {"a 30-minute gap",
        {{"9:00", "10:00", "DH1"}, {"10:30", "11:00", "DH1", "2"}, {"9:00", "9:30", "DH2", "3"}, {"9:40", "10:00", "DH2", "4"}},
        {{InfoKind::kIsolatedGaps, D + " 飛び地の空き枠（前後が埋まっていて、短いため新しい予約が入りにくい枠・計40分）",
-         {"  DH1: 10:00～10:30（30分）", "  DH2: 09:30～09:40（10分）"}}}},
+         {"  DH1: 10:00～10:30（30分）", "  DH2: 09:30～09:40（10分）"}, D}}},
       {"31 minutes is no isolated gap", {{"9:00", "10:00", "DH1"}, {"10:31", "11:00", "DH1", "2"}}, {}},
       {"touching and overlapping bookings merge",
        {{"9:00", "10:00", "DH1"}, {"10:00", "10:30", "DH1", "2"}, {"9:30", "10:15", "DH1", "3"}},
@@ -199,7 +199,7 @@ TEST(ChairBalanceTest, BusiestAgainstIdlestBookedChair) {
                           nullptr, &s);
   EXPECT_EQ(blocks_with(r, InfoKind::kChairBalance),
             (std::vector<InfoBlock>{{InfoKind::kChairBalance, D + " チェア稼働の偏り（DH1 300分 ⇔ DH2 120分・差180分）",
-                                     {"  DH1: 300分", "  DH2: 120分", "  Dr1: 120分"}}}));
+                                     {"  DH1: 300分", "  DH2: 120分", "  Dr1: 120分"}, D}}));
   // Below the threshold, or with one booked chair, nothing.
   Settings strict = settings_with({{"chair_balance", {{"enabled", true}, {"max_diff_minutes", "181"}}}});
   EXPECT_TRUE(blocks_with(patrol(day_of(D, {{"9:00", "14:00", "DH1"}, {"9:00", "11:00", "DH2", "2"}}), nullptr, &strict),

@@ -156,7 +156,8 @@ TEST(TreatmentConstraintsTest, FirstRuleOnlyAndLevelCarried) {
   auto issues = testing::issues_in(r, Category::kTreatmentChair);
   ASSERT_EQ(issues.size(), 1u);
   EXPECT_EQ(issues[0], (Issue{Severity::from_text("要確認"), Category::kTreatmentChair,
-                              D + " 11:00～11:30 患者B(2) 抜歯: [DH1] では行えません（行えるチェア: Dr1）"}));
+                              D + " 11:00～11:30 患者B(2) 抜歯: [DH1] では行えません（行えるチェア: Dr1）", D,
+                              {booking_ref(testing::rec(D, {"11:00", "11:30", "DH1", "2", "患者B", "院長", "抜歯"}))}}));
 }
 
 }  // namespace

@@ -20,7 +20,11 @@ using probe::count;
 using probe::has;
 using probe::inner_all;
 
-Issue finding(Severity level, std::string message) { return {std::move(level), Category::kOutsideHours, std::move(message)}; }
+// A finding of `day` ("" for none), its message beginning with the day as
+// the engine writes it.
+Issue finding(Severity level, const std::string& day, const std::string& rest) {
+  return {std::move(level), Category::kOutsideHours, day.empty() ? rest : day + " " + rest, day};
+}
 
 DayChip chip(std::string key, std::string label, int count, std::string worst, bool today = false) {
   DayChip c;
@@ -33,14 +37,16 @@ DayChip chip(std::string key, std::string label, int count, std::string worst, b
 }
 
 const std::vector<Issue> kFindings = {
-    finding(Severity::note(), "令和8.07.06 a"),
-    finding(Severity::warning(), "令和10.01.05 b"),
-    finding(Severity::from_text("要相談"), "令和8.07.04 c"),
-    finding(Severity::error(), "令和8.07.06 d"),
-    finding(Severity::warning(), "日付で始まらない e"),
-    finding(Severity::warning(), "令和8.07.06 f"),
-    finding(Severity::note(), "令和8.07.04 g"),
-    finding(Severity::error(), "本文に 令和8.07.04 があるだけ"),
+    finding(Severity::note(), "令和8.07.06", "a"),
+    finding(Severity::warning(), "令和10.01.05", "b"),
+    finding(Severity::from_text("要相談"), "令和8.07.04", "c"),
+    finding(Severity::error(), "令和8.07.06", "d"),
+    finding(Severity::warning(), "", "日付で始まらない e"),
+    finding(Severity::warning(), "令和8.07.06", "f"),
+    finding(Severity::note(), "令和8.07.04", "g"),
+    // The day is the finding's field: a date at the start of a message
+    // without one makes no day.
+    finding(Severity::error(), "", "令和8.07.04 で始まるが日付のない指摘"),
 };
 
 // Counts per day, the most serious level, calendar order (令和10 after 令和9
@@ -70,7 +76,7 @@ TEST(DayIndexTest, ChipsPerDay) {
   }
   EXPECT_TRUE(day_chips({}, "", "", 2026y / 7 / 6).empty());
   // No readable period: no chip for today.
-  EXPECT_EQ(day_chips({finding(Severity::note(), "x")}, "—", "—", 2026y / 7 / 6),
+  EXPECT_EQ(day_chips({finding(Severity::note(), "", "x")}, "—", "—", 2026y / 7 / 6),
             (std::vector<DayChip>{chip("", "日付なし", 1, "note")}));
 }
 
@@ -103,8 +109,9 @@ TEST(DayIndexTest, MarkupEscapesAndMarksToday) {
                        "<span class=\"dc-n\">2件</span><span class=\"dc-today\">今日</span></button>"));
   EXPECT_TRUE(has(nav, "data-day=\"nodate\""));
   EXPECT_EQ(count(nav, "今日"), 1u);
-  EXPECT_EQ(card_day_attr("令和8.07.04 x"), "令和8.07.04");
-  EXPECT_EQ(card_day_attr("x 令和8.07.04"), "nodate");
+  EXPECT_EQ(card_day_attr(finding(Severity::note(), "令和8.07.04", "x")), "令和8.07.04");
+  EXPECT_EQ(card_day_attr(finding(Severity::note(), "令和8.07.04(土)\"<", "x")), "令和8.07.04(土)&quot;&lt;");
+  EXPECT_EQ(card_day_attr(finding(Severity::note(), "", "令和8.07.04 x")), "nodate");
 }
 
 }  // namespace

@@ -29,16 +29,21 @@ Settings clinic(const std::string& name = "ほるたか歯科医院") {
   return Settings(m);
 }
 
+// A finding as the engine makes it: the message begins with its day.
+Issue dated(Severity level, Category category, const std::string& day, const std::string& rest) {
+  return {std::move(level), category, day + " " + rest, day};
+}
+
 // Findings of every level in engine order, hostile text included.
 std::vector<Issue> mixed_issues() {
   return {
-      {Severity::note(), Category::kCautionPatient, "令和8.07.01 9:00～9:30 <script>alert('x')</script>(1): 要注意フラグあり"},
-      {Severity::from_text("要相談"), Category::kStaffDoubleBooking, "令和8.07.01 田中 & 佐藤 \"重複\""},
-      {Severity::warning(), Category::kUnderstaffed, "令和8.07.04 DH が足りません\n  10:00～10:15 DH 1人\n  10:15～10:30 DH 1人"},
-      {Severity::error(), Category::kChairSharing, "令和8.07.04 [DH1] 山田(1) と 佐藤(2)"},
+      dated(Severity::note(), Category::kCautionPatient, "令和8.07.01", "9:00～9:30 <script>alert('x')</script>(1): 要注意フラグあり"),
+      dated(Severity::from_text("要相談"), Category::kStaffDoubleBooking, "令和8.07.01", "田中 & 佐藤 \"重複\""),
+      dated(Severity::warning(), Category::kUnderstaffed, "令和8.07.04", "DH が足りません\n  10:00～10:15 DH 1人\n  10:15～10:30 DH 1人"),
+      dated(Severity::error(), Category::kChairSharing, "令和8.07.04", "[DH1] 山田(1) と 佐藤(2)"),
       {Severity::warning(), Category::kOutsideHours, "日付で始まらない <b>メッセージ</b>"},
-      {Severity::error(), Category::kTimeReversed, "令和8.07.31 山田(1): 10:00～9:30 終了が開始より前です"},
-      {Severity::note(), Category::kCautionPatient, "令和8.07.31 9:00～9:30 鈴木(3): 要注意フラグあり"},
+      dated(Severity::error(), Category::kTimeReversed, "令和8.07.31", "山田(1): 10:00～9:30 終了が開始より前です"),
+      dated(Severity::note(), Category::kCautionPatient, "令和8.07.31", "9:00～9:30 鈴木(3): 要注意フラグあり"),
   };
 }
 
@@ -192,29 +197,46 @@ TEST(RenderHtmlTest, ReferenceHeadingOnlyOverABlock) {
   }
 }
 
-// The date goes to the badge, and with it what only belonged to the date:
-// the separator after it and a weekday in brackets (the badge shows it).
+// The finding's day goes to the badge, and with it what only belonged to
+// the date: the separator after it and a weekday in brackets (the badge
+// shows it). The day field decides, not the text of the message.
 TEST(RenderHtmlTest, CardBodyKeepsNothingOfTheCutDate) {
   Settings s = clinic();
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"令和8.07.09: この日は出勤者がいません（休診日）が、予約が3件入っています",
-       "この日は出勤者がいません（休診日）が、予約が3件入っています"},
-      {"令和8.07.06（月曜）: 院長Dr が出勤予定に入っていません（月曜は出勤必須の設定です）",
-       "院長Dr が出勤予定に入っていません（月曜は出勤必須の設定です）"},
-      {"令和8.07.06 10:00～10:30: 治療が上限9件を超えています", "10:00～10:30: 治療が上限9件を超えています"},
-      {"令和8.07.06：全角の区切り", "全角の区切り"},
-      {"令和8.07.06、読点の区切り", "読点の区切り"},
-      {"令和8.07.06\n  10:00～10:15: 次の行から", "10:00～10:15: 次の行から"},
-      {"令和8.07.06（月）は曜日ではない括弧", "（月）は曜日ではない括弧"},
+  struct Case {
+    std::string day, message, badge, body;
   };
-  for (const auto& [message, body] : cases) {
-    SCOPED_TRACE(message);
-    const std::string html = render_html({on("令和8.07.06")}, {{Severity::error(), Category::kClosedDayBooking, message}},
-                                         {}, nullptr, nullptr, "", "", false, &s);
+  const std::vector<Case> cases = {
+      {"令和8.07.09", "令和8.07.09: この日は出勤者がいません（休診日）が、予約が3件入っています", "7/9（木）",
+       "この日は出勤者がいません（休診日）が、予約が3件入っています"},
+      {"令和8.07.06", "令和8.07.06（月曜）: 院長Dr が出勤予定に入っていません（月曜は出勤必須の設定です）", "7/6（月）",
+       "院長Dr が出勤予定に入っていません（月曜は出勤必須の設定です）"},
+      {"令和8.07.06", "令和8.07.06 10:00～10:30: 治療が上限9件を超えています", "7/6（月）",
+       "10:00～10:30: 治療が上限9件を超えています"},
+      {"令和8.07.06", "令和8.07.06：全角の区切り", "7/6（月）", "全角の区切り"},
+      {"令和8.07.06", "令和8.07.06、読点の区切り", "7/6（月）", "読点の区切り"},
+      {"令和8.07.06", "令和8.07.06\n  10:00～10:15: 次の行から", "7/6（月）", "10:00～10:15: 次の行から"},
+      {"令和8.07.06", "令和8.07.06（月）は曜日ではない括弧", "7/6（月）", "（月）は曜日ではない括弧"},
+      {"令和8.07.06", "令和8.07.06（火曜）（月曜）: 曜日は一つだけ", "7/6（月）", "（月曜）: 曜日は一つだけ"},
+      // The day as the list printed it, weekday included, goes whole.
+      {"令和8.07.04(土)", "令和8.07.04(土) 9:30～10:00 山田(1)", "7/4（土）", "9:30～10:00 山田(1)"},
+      {"令和8.07.06.", "令和8.07.06. 点で終わる日付", "7/6（月）", "点で終わる日付"},
+      // A day that is no date stays as its text in the badge.
+      {"日付不明", "日付不明 9:30～10:00 山田(1)", "日付不明", "9:30～10:00 山田(1)"},
+      // Without a day, no badge, whatever the message begins with.
+      {"", "令和8.07.06 日付のない指摘", "", "令和8.07.06 日付のない指摘"},
+      // A message that does not begin with its day keeps all of its text.
+      {"令和8.07.06", "日付で始まらない 令和8.07.06", "7/6（月）", "日付で始まらない 令和8.07.06"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const std::string html =
+        render_html({on("令和8.07.06")}, {{Severity::error(), Category::kClosedDayBooking, c.message, c.day}}, {}, nullptr,
+                    nullptr, "", "", false, &s);
     const std::vector<Card> cards = cards_of(html);
     ASSERT_EQ(cards.size(), 1u);
-    EXPECT_EQ(cards[0].date, message.find("07.09") != std::string::npos ? "7/9（木）" : "7/6（月）");
-    EXPECT_EQ(cards[0].body, body);
+    EXPECT_EQ(cards[0].date, c.badge);
+    EXPECT_EQ(probe::count(html, "<span class=\"date\">"), c.day.empty() ? 0u : 1u);
+    EXPECT_EQ(cards[0].body, c.body);
   }
 }
 
@@ -264,15 +286,22 @@ TEST(RenderHtmlTest, InformationalBlocksKeptAndDecorated) {
   // Blocks are kept and decorated by their kind, whatever words their titles
   // hold: the roles, chair names and dates in a title come from outside.
   std::vector<InfoBlock> infos = {
-      {InfoKind::kFreeSlots, "令和8.07.04 空き枠（人手があるのに埋まっていない時間帯）", {"  09:00～09:15: 予約0件"}},
-      {InfoKind::kFirstVisitLinks, "令和8.07.04 初診連携予約（DH枠+Dr枠の重なり・正常運用）", {"  a", "  b"}},
-      {InfoKind::kLunchFreeSlots, "令和8.07.04 空き枠・昼休み帯11:30〜14:30（交代休憩のため参考扱い）", {"  11:30～11:45"}},
+      {InfoKind::kFreeSlots, "令和8.07.04 空き枠（人手があるのに埋まっていない時間帯）", {"  09:00～09:15: 予約0件"}, "令和8.07.04"},
+      {InfoKind::kFirstVisitLinks, "令和8.07.04 初診連携予約（DH枠+Dr枠の重なり・正常運用）", {"  a", "  b"}, "令和8.07.04"},
+      {InfoKind::kLunchFreeSlots, "令和8.07.04 空き枠・昼休み帯11:30〜14:30（交代休憩のため参考扱い）", {"  11:30～11:45"},
+       "令和8.07.04"},
       {InfoKind::kIsolatedGaps, "令和8.07.04 飛び地の空き枠（前後が埋まっていて、短いため新しい予約が入りにくい枠・計30分）",
-       {"  DH1: 10:00～10:30（30分）"}},
-      {InfoKind::kSpecialSlots, "令和8.07.04 特殊枠", {"  9:00～9:30 [訪問] <img src=x onerror=alert(1)> SC　"}},
-      {InfoKind::kMonthMismatch, "令和8.07.01 シフト表の対象月(2026-06)と予約の月が違うため出勤チェックをスキップ", {}},
-      {InfoKind::kChairBalance, "令和8.02.30 チェア稼働の偏り（特殊枠相乗り 令和8.07.05. 60分 ⇔ DH2 0分・差60分）", {}},
-      {InfoKind::kFirstVisitLinks, "令和8.07.06 初診連携予約（空き枠+Dr枠の重なり・正常運用）", {}},
+       {"  DH1: 10:00～10:30（30分）"}, "令和8.07.04"},
+      {InfoKind::kSpecialSlots, "令和8.07.04 特殊枠", {"  9:00～9:30 [訪問] <img src=x onerror=alert(1)> SC　"}, "令和8.07.04"},
+      {InfoKind::kMonthMismatch, "令和8.07.01 シフト表の対象月(2026-06)と予約の月が違うため出勤チェックをスキップ", {},
+       "令和8.07.01"},
+      // A day that is no date stays as its text; a date in a chair's name is
+      // no day and stays too.
+      {InfoKind::kChairBalance, "令和8.02.30 チェア稼働の偏り（特殊枠相乗り 令和8.07.05. 60分 ⇔ DH2 0分・差60分）", {},
+       "令和8.02.30"},
+      {InfoKind::kFirstVisitLinks, "令和8.07.06 初診連携予約（空き枠+Dr枠の重なり・正常運用）", {}, "令和8.07.06"},
+      // The day as the list printed it, weekday included, is relabelled whole.
+      {InfoKind::kSpecialSlots, "令和8.07.04(土) 特殊枠", {}, "令和8.07.04(土)"},
   };
   std::string html = render_html({}, {}, infos, nullptr, nullptr, "", "", false, &s);
   std::string refs = html.substr(html.find("<h2>📎 参考情報（正常な運用など）</h2>"));
@@ -282,26 +311,30 @@ TEST(RenderHtmlTest, InformationalBlocksKeptAndDecorated) {
       "🧩 7/4（土） 飛び地の空き枠（前後が埋まっていて、短いため新しい予約が入りにくい枠・計30分）<span class=\"badge\">1</span>",
       "🚑 7/4（土） 特殊枠<span class=\"badge\">1</span>",
       "ℹ️ 7/1（水） シフト表の対象月(2026-06)と予約の月が違うため出勤チェックをスキップ<span class=\"badge\">0</span>",
-      "ℹ️ 令和8.02.30 チェア稼働の偏り（特殊枠相乗り 7/5（日） 60分 ⇔ DH2 0分・差60分）<span class=\"badge\">0</span>",
+      "ℹ️ 令和8.02.30 チェア稼働の偏り（特殊枠相乗り 令和8.07.05. 60分 ⇔ DH2 0分・差60分）<span class=\"badge\">0</span>",
       "🤝 7/6（月） 初診連携予約（空き枠+Dr枠の重なり・正常運用）<span class=\"badge\">0</span>",
+      "🚑 7/4（土） 特殊枠<span class=\"badge\">0</span>",
   };
   EXPECT_EQ(summaries, expected);
-  EXPECT_EQ(probe::count(refs, "<details class=\"info\">"), 6u);
+  EXPECT_EQ(probe::count(refs, "<details class=\"info\">"), 7u);
   EXPECT_FALSE(has(refs, "<details class=\"info\" open"));
   EXPECT_EQ(inner_all(refs, "<div class=\"line\">"),
             (std::vector<std::string>{"a", "b", "DH1: 10:00～10:30（30分）",
                                       "9:00～9:30 [訪問] &lt;img src=x onerror=alert(1)&gt; SC"}));
-  EXPECT_EQ(internal::_info_block({InfoKind::kMonthMismatch, "令和8.07.01 x", {}}),
+  EXPECT_EQ(internal::_info_block({InfoKind::kMonthMismatch, "令和8.07.01 x", {}, "令和8.07.01"}),
             "<details class=\"info\"><summary>ℹ️ 7/1（水） x<span class=\"badge\">0</span></summary>"
             "<div class=\"info-body\"></div></details>\n");
+  // Only the block's day is relabelled: a block without one keeps its title.
+  EXPECT_EQ(inner(internal::_info_block({InfoKind::kMonthMismatch, "令和8.07.01 x", {}}), "<summary>"),
+            "ℹ️ 令和8.07.01 x<span class=\"badge\">0</span>");
 }
 
 TEST(RenderHtmlTest, DashboardSitsBetweenCardsAndReferences) {
   Settings s = clinic();
   DayStats stats = {{"令和8.07.04", {{540, 1, 2, {"DH2"}, false}}}};
   std::string html =
-      render_html({on("令和8.07.04")}, {{Severity::warning(), Category::kProcedureMissing, "令和8.07.04 x"}},
-                  {{InfoKind::kSpecialSlots, "令和8.07.04 特殊枠", {"  y"}}}, nullptr, &stats, "", "", false, &s);
+      render_html({on("令和8.07.04")}, {dated(Severity::warning(), Category::kProcedureMissing, "令和8.07.04", "x")},
+                  {{InfoKind::kSpecialSlots, "令和8.07.04 特殊枠", {"  y"}, "令和8.07.04"}}, nullptr, &stats, "", "", false, &s);
   std::size_t card = html.find("<div class=\"card warn\""), dash = html.find("<h2>🈳 空き枠ダッシュボード "),
               refs = html.find("<h2>📎 参考情報");
   ASSERT_NE(dash, std::string::npos);

@@ -57,10 +57,19 @@ TEST(SampleClinic, ShowsEveryKindOfFindingAFewTimes) {
 TEST(SampleClinic, ClosedDayIsNoFreeCapacity) {
   const SampleRun run;
   std::vector<std::string> closed_cards;
+  std::vector<BookingRef> closed_bookings;
   for (const Issue& i : run.result.issues) {
-    if (i.category == Category::kClosedDayBooking) closed_cards.push_back(i.message.substr(0, i.message.find(' ')));
+    if (i.category != Category::kClosedDayBooking) continue;
+    closed_cards.push_back(i.day);
+    closed_bookings = i.bookings;
   }
-  EXPECT_EQ(closed_cards, std::vector<std::string>{"令和8.07.09:"});
+  EXPECT_EQ(closed_cards, std::vector<std::string>{"令和8.07.09"});
+  // The finding is about every booking of that day, in list order.
+  std::vector<BookingRef> on_9th;
+  for (const AppointmentRecord& r : run.recs)
+    if (r.date() == "令和8.07.09") on_9th.push_back(booking_ref(r));
+  EXPECT_FALSE(on_9th.empty());
+  EXPECT_EQ(closed_bookings, on_9th);
 
   const std::string html = run.page(run.result.issues);
   const std::vector<std::string> closed = probe::inner_all(html, "<details class=\"day closed\">");
