@@ -87,7 +87,7 @@ std::string filing_readme(const WatchPlaces& p, bool windows) {
   return filed_in_data(p) ? data_readme(p, windows) : inbox_readme(windows);
 }
 
-void keep_readme(const WatchPlaces& p) {
+void keep_readme(const WatchPlaces& p, const WatchPlaces* before) {
   const std::string readme = files::join(p.INBOX, README_NAME);
   const std::string want = filing_readme(p, IS_WIN);
   std::error_code ec;
@@ -102,7 +102,9 @@ void keep_readme(const WatchPlaces& p) {
     } catch (...) {
       return;
     }
-    if (now == want || (now != inbox_readme(IS_WIN) && now != data_readme(p, IS_WIN))) return;
+    const bool own = now == inbox_readme(IS_WIN) || now == data_readme(p, IS_WIN) ||
+                     (before && now == data_readme(*before, IS_WIN));
+    if (now == want || !own) return;
   }
   try {
     files::write_all(readme, want);
@@ -175,11 +177,12 @@ void follow_filing_setting(Watcher& w) {
   if (!p.SYNCED) return;
   const FilingPlace want = filing_place(p.INBOX, p.BASE, p.SYNCED, w.settings().done_on_desktop);
   if (want.done_dir != p.DONE_DIR) {
+    const WatchPlaces before = p;
     refile_places(want.done_dir, want.error_dir);
     w.refresh_places();
     std::error_code ec;
     platform::make_owner_folders(want.done_dir, ec);  // as ensure_inbox: a failure shows at the move
-    keep_readme(w.places());
+    keep_readme(w.places(), &before);
   }
   tell_filing_place(w);
 }

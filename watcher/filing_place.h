@@ -51,9 +51,10 @@ bool done_on_desktop_now();
 // or, when they are filed in the data folder, lines that say where.
 std::string filing_readme(const WatchPlaces& p, bool windows);
 // Writes the readme when it is missing, or when it holds one of sorune's own
-// readme texts that no longer says where the files go (the place changed);
-// a readme the staff edited stays as it is. Failures are ignored.
-void keep_readme(const WatchPlaces& p);
+// readme texts (for `p`, or for the places `before` a change) that no longer
+// says where the files go; a readme the staff edited stays as it is.
+// Failures are ignored.
+void keep_readme(const WatchPlaces& p, const WatchPlaces* before = nullptr);
 
 // The page that tells the staff where checked files go and why. Only builds
 // text.
