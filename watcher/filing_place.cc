@@ -115,7 +115,6 @@ void keep_readme(const WatchPlaces& p, const WatchPlaces* before) {
 
 std::string filing_notice_html(const WatchPlaces& p) {
   const std::string client = esc(p.SYNCED ? p.SYNCED->client : "クラウド");
-  const std::string root = esc(p.SYNCED ? p.SYNCED->root : "");
   auto path = [](const std::string& text) { return "<span class=\"path\">" + esc(text) + "</span>"; };
   return "<!doctype html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n"
@@ -144,7 +143,6 @@ std::string filing_notice_html(const WatchPlaces& p) {
          "<p class=\"s\">デスクトップの「済み」「エラー」に置きたいときは、<a href=\"" + std::string(SETTINGS_SCREEN) +
          "\">sorune設定画面</a>の「済み・エラーをデスクトップに置く」をオンにします（ファイルはインターネットにも保存されるようになります）。"
          "くわしくは <a href=\"" + std::string(QA_PAGE_NAME) + "#q-data\">ソルネちゃんのQ&amp;A</a> へ。</p>\n"
-         "<p class=\"s\">" + client + ": " + root + "</p>\n"
          "</div>\n</body>\n</html>\n";
 }
 

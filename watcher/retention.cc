@@ -206,7 +206,11 @@ void tidy_if_due(const WatchPlaces& p, year_month_day today, std::optional<int> 
     return;
   }
   const TidyReport r = tidy_old_files(p, today, *keep_days, known);
-  log(tidy_line(r, today, *keep_days));
+  // Folders that hold nothing of sorune's own yet (a first setup) have
+  // nothing to say.
+  bool any = r.oldest_kept.has_value() || !r.undeletable.empty();
+  for (std::size_t n : r.deleted) any = any || n > 0;
+  if (any) log(tidy_line(r, today, *keep_days));
   // What stayed is remembered, and what is gone forgotten.
   Json stayed = Json::array();
   for (const std::string& path : r.undeletable) stayed.push_back(path);

@@ -69,8 +69,9 @@ std::string tidy_line(const TidyReport& r, std::chrono::year_month_day today, in
 // The daily pass over the state `state`: nothing when it was made today
 // already (TIDIED_KEY); otherwise the day is claimed, the files are tidied
 // (unless `keep_days` is absent: the settings cannot be used, and nothing
-// is deleted by a period the clinic may not have chosen), the line logged,
-// and what stayed remembered. `save` saves a change of the state. Failures
+// is deleted by a period the clinic may not have chosen), the line logged
+// (unless the folders held nothing of sorune's own at all), and what stayed
+// remembered. `save` saves a change of the state. Failures
 // to log or save rise.
 void tidy_if_due(const WatchPlaces& p, std::chrono::year_month_day today, std::optional<int> keep_days,
                  const Json& state, const std::function<void(const StateChange&)>& save);

@@ -97,6 +97,10 @@ TEST_F(RetentionFolderTest, DeletesOnlyOldFilesOfItsOwnNamesAndNeverThroughALink
 
 TEST_F(RetentionFolderTest, ZeroKeepsEverythingAndUnusableSettingsDeleteNothing) {
   ensure_inbox();
+  // Nothing of sorune's own yet (a first setup): nothing to say.
+  tidy(2026y / June / 30d, 90);
+  EXPECT_FALSE(exists(P().LOG_FILE));
+  EXPECT_EQ(load_state()[std::string(TIDIED_KEY)], "2026-06-30");
   const std::string page = put(data(), "ミオラ結果_20200101_000000.html");
   const std::string filed = put(P().DONE_DIR, "20200101_000000_予約一覧.csv");
   tidy(2026y / July / 1d, 0);
