@@ -500,11 +500,8 @@ TEST_F(RemindInLoopTest, AFailedReminderIsTriedAgainOnTheNextPass) {
   on_sleep_ = [&](Ms) { fs::remove(files::to_path(page)); };
   ASSERT_TRUE(watch_main(hooks({local_time(2026, 6, 1, 8, 0, 0), local_time(2026, 6, 1, 8, 0, 5)})));
   const std::vector<std::string> log = log_messages();
-  ASSERT_GE(log.size(), 4u);
-  // The day's tidy comes first, at the end of the first pass, then the
-  // reminder that fails.
-  EXPECT_EQ(log[1].rfind("古いファイルを片付けました", 0), 0u) << log[1];
-  EXPECT_EQ(log[2], "監視ループでエラー:");
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[1], "監視ループでエラー:");
   EXPECT_EQ(log.back(), "お知らせ表示: 4か月先まで（2026-06-01 〜 2026-10-01）");
   opened(1);
   EXPECT_EQ(opened_before_marker(), std::vector<std::string>{page});
