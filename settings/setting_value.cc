@@ -89,6 +89,11 @@ int whole(const KeyPath& at, const Json& value, int min, int max) {
   return static_cast<int>(*n);
 }
 
+bool flag(const KeyPath& at, const Json& value) {
+  if (!value.is_boolean()) refuse(at, value, "true か false で書いてください（引用符「\" \"」はつけません）");
+  return value.get<bool>();
+}
+
 Severity level(const KeyPath& at, const Json& value) {
   if (!value.is_string()) refuse(at, value, "「エラー」「警告」「注意」のような文字で書いてください");
   return Severity::from_text(value.get_ref<const std::string&>());

@@ -73,6 +73,11 @@ std::optional<long long> whole_number_of(const Json& value);
 // The whole-number conversion, then a range check: min <= n <= max.
 int whole(const KeyPath& at, const Json& value, int min, int max = std::numeric_limits<int>::max());
 
+// A yes-or-no choice written as true or false, nothing else: for a choice
+// where taking a stray text for "on" would do harm (the text "false" is on
+// by the switch truth test).
+bool flag(const KeyPath& at, const Json& value);
+
 // A level: the text the findings carry, exactly as written.
 Severity level(const KeyPath& at, const Json& value);
 

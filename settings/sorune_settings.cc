@@ -116,6 +116,9 @@ Settings::Settings(const Json& merged) {
   treatment_constraints = in::read_treatment_constraints(find(merged, "treatment_constraints"));
   isolated_gap = in::read_isolated_gap(find(merged, "isolated_gap"));
   chair_balance = in::read_chair_balance(find(merged, "chair_balance"));
+
+  if (const Json* v = find(merged, "keep_days")) keep_days = in::whole(KeyPath("keep_days"), *v, 0, KEEP_DAYS_MAX);
+  if (const Json* v = find(merged, "done_on_desktop")) done_on_desktop = in::flag(KeyPath("done_on_desktop"), *v);
 }
 
 std::string Settings::open_hours_text() const {

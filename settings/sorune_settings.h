@@ -31,6 +31,11 @@ std::string SETTINGS_PATH();
 // File name of the settings screen, a page beside the settings file.
 inline constexpr const char* SETTINGS_SCREEN = "sorune設定画面.html";
 
+// The days kept when the file does not say, and the most a file may say
+// (ten years).
+inline constexpr int KEEP_DAYS_DEFAULT = 90;
+inline constexpr int KEEP_DAYS_MAX = 3650;
+
 struct ChairGroup {
   std::string role;
   std::vector<std::string> chairs;
@@ -81,6 +86,12 @@ class Settings {
   TreatmentConstraints treatment_constraints;
   IsolatedGap isolated_gap;
   ChairBalance chair_balance;
+  // How many days sorune keeps the pages it wrote and the exports it filed
+  // (0 to KEEP_DAYS_MAX; 0 keeps everything). See settings/retention_period.h.
+  int keep_days = KEEP_DAYS_DEFAULT;
+  // Whether 済み and エラー stay in the drop folder on the desktop even when
+  // the desktop lies in a folder a sync client uploads.
+  bool done_on_desktop = false;
 };
 
 namespace settings {

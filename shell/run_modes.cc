@@ -13,6 +13,7 @@
 #include "platform/sorune_paths.h"
 #include "shell/say.h"
 #include "watcher/process.h"
+#include "watcher/retention.h"
 #include "watcher/watch_log.h"
 
 namespace sorune {
@@ -51,6 +52,12 @@ int run_mode(RunMode mode, const std::vector<std::string>& args) {
   }
   if (mode == RunMode::setup) {
     setup(false);
+    // Once a day, as the watcher's first pass does; nothing here stops the
+    // setup from ending well.
+    try {
+      tidy_at_setup();
+    } catch (...) {
+    }
     return 0;
   }
   MadeList made = setup(true);

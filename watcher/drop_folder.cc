@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/sorune_paths.h"
 #include "watcher/file_pattern.h"
+#include "watcher/filing_place.h"
 
 namespace fs = std::filesystem;
 
@@ -37,8 +38,11 @@ WatchPlaces compute_places() {
   p.BASE = data_dir();
   p.DESKTOP = desktop_dir();
   p.INBOX = files::join(p.DESKTOP, "sorune_取込");
-  p.DONE_DIR = files::join(p.INBOX, "済み");
-  p.ERROR_DIR = files::join(p.INBOX, "エラー");
+  // Off the desktop when a sync client would upload them.
+  p.SYNCED = inbox_synced(p.INBOX);
+  const FilingPlace filing = filing_place(p.INBOX, p.BASE, p.SYNCED, done_on_desktop_now());
+  p.DONE_DIR = filing.done_dir;
+  p.ERROR_DIR = filing.error_dir;
   p.WORK_DIR = files::join(p.INBOX, "チェック中");
   p.STATE_FILE = files::join(p.BASE, ".watch_state.json");
   p.LOG_FILE = files::join(p.BASE, "watch_log.txt");
@@ -50,6 +54,11 @@ void reset_places() { stored_places() = compute_places(); }
 }  // namespace internal
 
 const WatchPlaces& places() { return stored_places(); }
+
+void refile_places(std::string done, std::string error) {
+  stored_places().DONE_DIR = std::move(done);
+  stored_places().ERROR_DIR = std::move(error);
+}
 
 std::string inbox_readme(bool windows) {
   std::string bar;
@@ -85,16 +94,7 @@ void ensure_inbox() {
   // be filed there says so on its page.
   std::error_code done_ec;
   platform::make_owner_folders(p.DONE_DIR, done_ec);
-  const std::string readme = files::join(p.INBOX, README_NAME);
-  std::error_code ec;
-  // Whatever stands under the readme's name (an edited readme, even a
-  // folder) is the user's and stays.
-  if (fs::exists(fs::symlink_status(files::to_path(readme), ec))) return;
-  try {
-    files::write_all(readme, inbox_readme(IS_WIN));
-  } catch (...) {
-    // The readme is only a help; the drop folder works without it.
-  }
+  keep_readme(p);
 }
 
 std::string export_name(std::string_view name) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cloud_sync.h"
+
 namespace sorune {
 
 // The watcher's places, worked out once per process on first use and fixed
@@ -16,13 +18,17 @@ struct WatchPlaces {
   std::string BASE;        // the data folder
   std::string DESKTOP;     // the desktop folder
   std::string INBOX;       // DESKTOP/sorune_取込, the drop folder
-  std::string DONE_DIR;    // INBOX/済み
-  std::string ERROR_DIR;   // INBOX/エラー
+  std::string DONE_DIR;    // INBOX/済み, or BASE/取り込んだファイル/済み (filing_place.h)
+  std::string ERROR_DIR;   // INBOX/エラー, or BASE/取り込んだファイル/エラー
   std::string WORK_DIR;    // INBOX/チェック中, files being checked right now
   std::string STATE_FILE;  // BASE/.watch_state.json
   std::string LOG_FILE;    // BASE/watch_log.txt
+  std::optional<SyncedFolder> SYNCED;  // the synced folder INBOX lies in, if any
 };
 const WatchPlaces& places();
+// Files into `done` and `error` from now on: the clinic changed where
+// (follow_filing_setting).
+void refile_places(std::string done, std::string error);
 
 namespace internal {
 // The places as the home folder gives them now (data_dir, desktop_dir).
@@ -41,8 +47,8 @@ std::string inbox_readme(bool windows);
 
 // Makes sure of INBOX (a failure rises as FileError) and DONE_DIR (a
 // failure is left to the files that cannot be moved there, which say so),
-// and writes the readme when it is missing (a failure to write it is
-// ignored). ERROR_DIR and WORK_DIR are made only when a file first goes
+// and writes the readme when it is missing or no longer says where the
+// files go (keep_readme; a failure to write it is ignored). ERROR_DIR and WORK_DIR are made only when a file first goes
 // there.
 void ensure_inbox();
 

@@ -31,9 +31,11 @@ void settle(Watcher& w, const std::string& key) {
 
 std::string remind_key(std::chrono::year_month_day day) { return "remind_" + iso_date(day); }
 
-void maybe_remind(Watcher& w) {
+void maybe_remind(Watcher& w) { maybe_remind(w, w.now()); }
+
+void maybe_remind(Watcher& w, TimePoint now) {
   const Json& state = w.state();
-  const LocalDayHour local = local_day_hour(w.now());
+  const LocalDayHour local = local_day_hour(now);
   const std::string today_iso = iso_date(local.date);
   const std::string key = remind_key(local.date);
   if (local.hour < REMIND_HOUR || is_settled(state, key)) return;

@@ -24,5 +24,8 @@ std::string remind_key(std::chrono::year_month_day day);
 // Failures writing the page, saving the state or logging rise, and the day
 // stays unsettled when the page could not be written.
 void maybe_remind(Watcher& watcher);
+// The same at `now`, a time the caller took from the watcher's clock (the
+// end of a pass, which the daily tidy shares).
+void maybe_remind(Watcher& watcher, TimePoint now);
 
 }  // namespace sorune

@@ -16,9 +16,11 @@
 #include "platform/owner_only.h"
 #include "platform/sorune_paths.h"
 #include "report/page_file.h"
+#include "watcher/filing_place.h"
 #include "watcher/held_notice.h"
 #include "watcher/process.h"
 #include "watcher/remind.h"
+#include "watcher/retention.h"
 #include "watcher/watch_log.h"
 #include "watcher/watch_state.h"
 
@@ -123,6 +125,9 @@ void run_pass(Watcher& w, LoopMemory& memory) {
     w.new_pass();
     w.reload_state();
     tidy_unmoved(w);
+    // Where checked files go follows the settings before a file is filed.
+    w.refresh_settings();
+    follow_filing_setting(w);
     std::set<std::string> present;
     for (const std::string& path : collect_inbox()) {
       const std::string name = files::file_name(path);
@@ -143,7 +148,10 @@ void run_pass(Watcher& w, LoopMemory& memory) {
     }
     std::erase_if(memory.empty_since, [&](const auto& e) { return !present.count(e.first); });
     std::erase_if(memory.held, [&](const auto& e) { return !present.count(e.first); });
-    maybe_remind(w);
+    // One look at the clock at the end of the pass serves both daily duties.
+    const TimePoint end = w.now();
+    tidy_once_a_day(w, end);
+    maybe_remind(w, end);
     return;
   } catch (...) {
     trace = failure_trace_current();

@@ -71,8 +71,15 @@ class Watcher {
   explicit Watcher(WatchHooks hooks = {}, const Settings* settings = nullptr);
 
   const WatchPlaces& places() const { return places_; }
+  // Takes the process's places again, after refile_places.
+  void refresh_places() { places_ = sorune::places(); }
   const WatchHooks& hooks() const { return hooks_; }
   const Settings& settings() const { return fixed_ ? *fixed_ : live_->settings(); }
+  // Whether settings() are the clinic's (its file as read now or earlier,
+  // or the defaults of a clinic without a file) rather than the defaults
+  // standing in for a file never usable: what deletes by the settings waits
+  // for the clinic's own.
+  bool settings_are_the_clinics() const { return fixed_ || !live_->on_defaults(); }
 
   // Reads the settings file again when its time or size changed, and logs
   // what came of it; called before each file and before the reminder. A file

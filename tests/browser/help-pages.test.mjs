@@ -303,6 +303,25 @@ test('Q&A: the settings table lists every key in order; every key named exists',
   await page.close();
 });
 
+// How long things are kept, and where it is changed, as the program does it:
+// the default days of the defaults, the setting's key, the settings screen.
+test('Q&A and welcome page: the days kept are the default keep_days, changed on the settings screen', async () => {
+  const defaults = JSON.parse(readSource(path.join(root, 'settings', 'defaults.json')));
+  const { page, errors } = await open(path.join(dataDir, QA));
+  const row = await page.locator('#q-settings-keys tr', { has: page.locator('code', { hasText: /^keep_days$/ }) }).textContent();
+  assert.match(row, new RegExp(`（${defaults.keep_days}）`));
+  const data = await page.locator('#q-data').textContent();
+  for (const word of [`はじめは${defaults.keep_days}日`, 'keep_days', 'done_on_desktop', 'シュレッダー', 'BitLocker', 'watch_log.txt', 'お名前は書きません']) {
+    assert.ok(data.includes(word), word);
+  }
+  assert.equal(await page.locator('#q-data a[href="sorune設定画面.html"]').count(), 1);
+  assert.deepEqual(errors, []);
+  await page.close();
+  const welcome = await open(path.join(dataDir, WELCOME));
+  assert.ok((await welcome.page.locator('body').textContent()).includes(`${defaults.keep_days}日たつと`));
+  await welcome.page.close();
+});
+
 test('Q&A: the import keys table covers every key of the shipped configurations', async () => {
   const { page, errors } = await open(path.join(dataDir, QA));
   const tables = page.locator('#q-config-keys table');

@@ -197,6 +197,8 @@ async function changeOneInEachGroup(page) {
   await field(page, 'treatment_constraints.rules').getByRole('button', { name: /ルールを足す/ }).click();
   await rowInputs(page, 'treatment_constraints.rules', 0).nth(0).fill('抜歯');
   await rowInputs(page, 'treatment_constraints.rules', 0).nth(3).fill('Dr');
+  await field(page, 'keep_days').locator('input').fill('３０'); // full-width, as an IME types it
+  await field(page, 'done_on_desktop').locator('input').check();
 
   const expected = JSON.parse(setupText);
   expected.clinic_name = 'さくら歯科 "本院"';
@@ -216,6 +218,8 @@ async function changeOneInEachGroup(page) {
   expected.treatment_minutes.enabled = true;
   expected.treatment_minutes.rules = [{ keyword: 'インプラント', minutes: 60 }];
   expected.treatment_constraints.rules = [{ keyword: '抜歯', allowed_roles: ['Dr'] }];
+  expected.keep_days = 30;
+  expected.done_on_desktop = true;
   return expected;
 }
 
@@ -234,6 +238,7 @@ function assertChangesReadBack(s) {
   assert.deepEqual(s.chair_buffer, { enabled: true, minutes: 10, level: '警告' });
   assert.deepEqual(s.treatment_minutes.rules, [{ keyword: 'インプラント', minutes: 60 }]);
   assert.deepEqual(s.treatment_constraints.rules, [{ keyword: '抜歯', allowed_roles: ['Dr'] }]);
+  assert.deepEqual([s.keep_days, s.done_on_desktop], [30, true]);
 }
 
 test('one change in each group: exact bytes, read back by sorune', async () => {
@@ -257,6 +262,8 @@ test('a wrong entry is named next to its field and blocks saving until mended', 
     { what: 'a word for a number', input: (p) => field(p, 'max_treatment').locator('input'), bad: 'たくさん', good: '7', message: /「たくさん」は整数ではありません/ },
     { what: 'a time that is no time', input: (p) => field(p, 'lunch_window').locator('.row input').nth(1), bad: '昼', good: '13:00', message: /「9:00」や「17:30」の形/ },
     { what: 'an end before its start', input: (p) => rowInputs(p, 'open_hours', 0).nth(1), bad: '08:00', good: '18:00', message: /終わりの時刻は始まりより後/ },
+    { what: 'more than ten years kept', input: (p) => field(p, 'keep_days').locator('input'), bad: '3651', good: '3650', message: /3650以下にしてください/ },
+    { what: 'a negative number of days', input: (p) => field(p, 'keep_days').locator('input'), bad: '-1', good: '0', message: /0以上の数/ },
     { what: 'a rule without keyword', input: null, bad: '', good: '', message: /空欄にはできません/ },
   ];
   for (const c of cases) {

@@ -52,6 +52,8 @@ Json option_json(const sorune::Settings& s) {
                                       {"rules", constraint_rules}};
   out["isolated_gap"] = Json{{"enabled", s.isolated_gap.enabled}, {"max_minutes", s.isolated_gap.max_minutes}};
   out["chair_balance"] = Json{{"enabled", s.chair_balance.enabled}, {"max_diff_minutes", s.chair_balance.max_diff_minutes}};
+  out["keep_days"] = s.keep_days;
+  out["done_on_desktop"] = s.done_on_desktop;
   return out;
 }
 

@@ -60,6 +60,8 @@ TEST_F(SettingsFileTest, NoFileGivesDefaults) {
   EXPECT_EQ(s.isolated_gap, (IsolatedGap{false, 30}));
   EXPECT_EQ(s.chair_balance, (ChairBalance{false, 120}));
   EXPECT_TRUE(s.required_staff.empty());
+  EXPECT_EQ(s.keep_days, 90);
+  EXPECT_FALSE(s.done_on_desktop);
 }
 
 TEST_F(SettingsFileTest, FileKeysReplaceDefaultsWholeAndCommentsAreSkipped) {
@@ -297,6 +299,13 @@ TEST(SettingsTest, WrongValuesFailNamingTheKeyPathAndTheValue) {
       {"chair_balance", "x", "「chair_balance」", R"("x")", "「{ }」で囲んだ"},
       {"chair_balance", Json{{"max_diff_minutes", Json::array({120})}}, "「chair_balance.max_diff_minutes」", "[120]", "整数"},
       {"chair_balance", Json{{"max_diff_minutes", -120}}, "「chair_balance.max_diff_minutes」", "-120", "0以上の整数"},
+      {"keep_days", "九十", "「keep_days」", R"("九十")", "0以上3650以下の整数"},
+      {"keep_days", -1, "「keep_days」", "-1", "0以上3650以下の整数"},
+      {"keep_days", 3651, "「keep_days」", "3651", "3650以下"},
+      {"keep_days", nullptr, "「keep_days」", "null", "整数"},
+      {"done_on_desktop", "false", "「done_on_desktop」", R"("false")", "true か false"},
+      {"done_on_desktop", 1, "「done_on_desktop」", "1", "true か false"},
+      {"done_on_desktop", nullptr, "「done_on_desktop」", "null", "true か false"},
   };
   std::set<std::string> keys_met;
   for (const Case& c : cases) {
@@ -318,6 +327,13 @@ TEST(SettingsTest, WrongValuesFailNamingTheKeyPathAndTheValue) {
   Json m = DEFAULTS();
   m.erase("open_hours");
   EXPECT_THROW(Settings{m}, ValueError);
+  // A map without the newer keys (an older program's defaults) keeps 90
+  // days and the files off the desktop's cloud.
+  Json older = DEFAULTS();
+  older.erase("keep_days");
+  older.erase("done_on_desktop");
+  EXPECT_EQ(Settings(older).keep_days, 90);
+  EXPECT_FALSE(Settings(older).done_on_desktop);
 }
 
 // The forms the value rules accept stay accepted, each giving the value a
@@ -401,6 +417,11 @@ TEST(SettingsTest, AcceptedFormsGiveTheValuesTheChecksUse) {
        }},
       {"shoshin_link with the keys left out", "shoshin_link", Json{{"enabled", true}},
        [](const Settings& s) { EXPECT_EQ(s.shoshin_link, (ShoshinLink{true, "", "", ""})); }},
+      {"keep_days 0 keeps everything", "keep_days", 0, [](const Settings& s) { EXPECT_EQ(s.keep_days, 0); }},
+      {"keep_days as text, and ten years", "keep_days", " 3650 ", [](const Settings& s) { EXPECT_EQ(s.keep_days, 3650); }},
+      {"keep_days 30.9 loses its fraction", "keep_days", 30.9, [](const Settings& s) { EXPECT_EQ(s.keep_days, 30); }},
+      {"done_on_desktop true", "done_on_desktop", true, [](const Settings& s) { EXPECT_TRUE(s.done_on_desktop); }},
+      {"done_on_desktop false", "done_on_desktop", false, [](const Settings& s) { EXPECT_FALSE(s.done_on_desktop); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -489,7 +489,8 @@ TEST_F(RemindInLoopTest, AFileProcessedAt0730KeepsTheMorningReminderAway) {
   opened(1);
   EXPECT_EQ(opened_before_marker(), std::vector<std::string>{files::join(data(), "ミオラ結果_20260601_073000.html")});
   EXPECT_FALSE(exists(files::join(data(), REMINDER_PAGE)));
-  EXPECT_EQ(files::read_all(P().STATE_FILE), "{\"last_run\": \"2026-06-01\", \"remind_2026-06-01\": true}");
+  EXPECT_EQ(files::read_all(P().STATE_FILE),
+            "{\"last_run\": \"2026-06-01\", \"tidied\": \"2026-06-01\", \"remind_2026-06-01\": true}");
 }
 
 TEST_F(RemindInLoopTest, AFailedReminderIsTriedAgainOnTheNextPass) {
@@ -504,7 +505,7 @@ TEST_F(RemindInLoopTest, AFailedReminderIsTriedAgainOnTheNextPass) {
   EXPECT_EQ(log.back(), "お知らせ表示: 4か月先まで（2026-06-01 〜 2026-10-01）");
   opened(1);
   EXPECT_EQ(opened_before_marker(), std::vector<std::string>{page});
-  EXPECT_EQ(files::read_all(P().STATE_FILE), "{\"remind_2026-06-01\": true}");
+  EXPECT_EQ(files::read_all(P().STATE_FILE), "{\"tidied\": \"2026-06-01\", \"remind_2026-06-01\": true}");
 }
 
 }  // namespace

@@ -75,9 +75,15 @@ class WatchLoopTest : public test_util::WatchFixture {
     return n;
   }
   static std::string page(const std::string& stamp) { return "ミオラ結果_" + stamp + ".html"; }
+  // The log's messages but the daily tidy's line, which every watcher's
+  // first pass of a day writes and which has tests of its own
+  // (retention_test.cc), so that the loop is seen on its own.
   std::vector<std::string> log_messages() const {
     std::vector<std::string> out;
-    for (const std::string& line : split_lines(log_text())) out.push_back(test_util::log_message(line));
+    for (const std::string& line : split_lines(log_text())) {
+      const std::string message = test_util::log_message(line);
+      if (message.rfind("古いファイルを片付けました", 0) != 0) out.push_back(message);
+    }
     return out;
   }
 
@@ -195,7 +201,7 @@ TEST_F(WatchLoopTest, OnePassTakesEveryKindInPatternOrderAndLeavesTheRest) {
   // Every collected file waited 2 seconds (the empty one too); one pass, so
   // no sleep after it.
   EXPECT_EQ(sleeps_, std::vector<Ms>(5, 2s));
-  EXPECT_EQ(files::read_all(P().STATE_FILE), "{\"last_run\": \"2026-07-06\"}");
+  EXPECT_EQ(files::read_all(P().STATE_FILE), "{\"last_run\": \"2026-07-06\", \"tidied\": \"2026-07-06\"}");
 }
 
 TEST_F(WatchLoopTest, FiveSecondsAfterEveryPassAndAnEmptyFileCostsTwoEveryTime) {
@@ -208,7 +214,7 @@ TEST_F(WatchLoopTest, FiveSecondsAfterEveryPassAndAnEmptyFileCostsTwoEveryTime) 
   ASSERT_TRUE(watch_main(hooks(3)));
   EXPECT_EQ(sleeps_, (std::vector<Ms>{2s, 5s, 2s, 5s, 2s}));
   EXPECT_TRUE(exists(empty));
-  EXPECT_FALSE(exists(P().STATE_FILE)) << "nothing was taken up";
+  EXPECT_FALSE(load_state().contains("last_run")) << "nothing was taken up";
   EXPECT_EQ(opened_before_marker(), std::vector<std::string>{});
 }
 
@@ -265,7 +271,7 @@ TEST_F(WatchLoopTest, AFileThatVanishesBeforeOrDuringItsTestIsSkippedSilently) {
   ASSERT_TRUE(watch_main(hooks(1)));
   EXPECT_EQ(sleeps_.size(), 2u) << "a.csv and c.pdf were there at their first reading";
   EXPECT_EQ(log_messages(), std::vector<std::string>{"監視を開始しました（取り込みフォルダ: " + P().INBOX + "）"});
-  EXPECT_FALSE(exists(P().STATE_FILE));
+  EXPECT_FALSE(load_state().contains("last_run"));
   EXPECT_EQ(opened_before_marker(), std::vector<std::string>{});
 }
 
@@ -382,7 +388,7 @@ TEST_F(WatchLoopTest, TheStateIsReadAtEveryPassAndWhatOthersWroteIsKept) {
   EXPECT_EQ(names_in(P().ERROR_DIR), std::vector<std::string>{"20260706_070000_1.csv"});
   EXPECT_EQ(names_in(P().DONE_DIR), std::vector<std::string>{"20260706_070002_2.csv"});
   EXPECT_EQ(files::read_all(P().STATE_FILE),
-            "{\"メモ\": \"受付用\", \"import_config\": \"b.json\", \"last_run\": \"2026-07-06\"}");
+            "{\"メモ\": \"受付用\", \"import_config\": \"b.json\", \"last_run\": \"2026-07-06\", \"tidied\": \"2026-07-06\"}");
 
   // A state file damaged between two passes leaves the state held in
   // memory, which the next save writes back.
@@ -397,7 +403,7 @@ TEST_F(WatchLoopTest, TheStateIsReadAtEveryPassAndWhatOthersWroteIsKept) {
   ASSERT_TRUE(watch_main(hooks(2)));
   EXPECT_EQ(names_in(P().DONE_DIR).size(), 3u) << "both through b.json";
   EXPECT_EQ(files::read_all(P().STATE_FILE),
-            "{\"メモ\": \"受付用\", \"import_config\": \"b.json\", \"last_run\": \"2026-07-07\"}");
+            "{\"メモ\": \"受付用\", \"import_config\": \"b.json\", \"last_run\": \"2026-07-07\", \"tidied\": \"2026-07-07\"}");
 }
 
 }  // namespace

@@ -368,10 +368,14 @@ const std::vector<FaultCase>& cases() {
        Place::done,
        {"実行完了: " + kDropped + "（5件）"},
        [](ScratchHome& h, Proc&) {
-         // The watcher writes back whole what it read at its start.
-         EXPECT_EQ(files::read_all(h.state), "{\"remind_" + today_iso() +
-                                                 "\": true, \"memo\": \"受付メモ: 月曜は早番\", \"last_run\": \"" +
-                                                 today_iso() + "\"}");
+         // The watcher writes back whole what it read at its start (the
+         // day's tidy, before or after the list, looked at on its own).
+         std::string state = files::read_all(h.state);
+         const std::string tidied = ", \"tidied\": \"" + today_iso() + "\"";
+         ASSERT_NE(state.find(tidied), std::string::npos) << state;
+         state.erase(state.find(tidied), tidied.size());
+         EXPECT_EQ(state, "{\"remind_" + today_iso() + "\": true, \"memo\": \"受付メモ: 月曜は早番\", \"last_run\": \"" +
+                              today_iso() + "\"}");
        },
        nullptr},
   };

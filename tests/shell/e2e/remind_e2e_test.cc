@@ -52,7 +52,9 @@ TEST(RemindE2eTest, FaketimeAtEightOnFirstOfJuneOpensTheJuneReminder) {
   EXPECT_EQ(log[0].rfind("2026-06-01 08:00:", 0), 0u) << "the start entry has the set time: " << log[0];
   EXPECT_EQ(log[1].rfind("2026-06-01 08:00:", 0), 0u) << log[1];
   EXPECT_EQ(log[1].substr(20), line);
-  EXPECT_EQ(files::read_all(h.state), "{\"remind_2026-06-01\": true}");
+  // The day's tidy (nothing to tidy in a new home) comes first at the end of
+  // the pass, then the reminder.
+  EXPECT_EQ(files::read_all(h.state), "{\"tidied\": \"2026-06-01\", \"remind_2026-06-01\": true}");
 
   const std::string bytes = files::read_all(page);
   EXPECT_EQ(bytes.rfind("\xEF\xBB\xBF<!DOCTYPE html>", 0), 0u);

@@ -94,7 +94,12 @@ TEST_F(WatcherTest, CsvPdfAndExcelAreEachProcessedOnce) {
 
   // The state: last_run is today, after the keys read at the start, written
   // on one line.
-  const std::string state_text = files::read_all(h_.state);
+  // The day's tidy, at the end of the first pass, may come before or after
+  // the first file: its key is looked at on its own.
+  std::string state_text = files::read_all(h_.state);
+  const std::string tidied = ", \"tidied\": \"" + today_iso() + "\"";
+  ASSERT_NE(state_text.find(tidied), std::string::npos) << state_text;
+  state_text.erase(state_text.find(tidied), tidied.size());
   EXPECT_EQ(state_text, "{\"remind_" + today_iso() + "\": true, \"last_run\": \"" + today_iso() + "\"}");
 }
 
