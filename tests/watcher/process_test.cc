@@ -108,7 +108,8 @@ TEST_P(ProcessCaseTest, EndsInItsFolderWithItsPageOpened) {
     EXPECT_TRUE(has(html, "<div class=\"path\">" + P().ERROR_DIR + "</div>"));
     EXPECT_EQ(names_in(P().DONE_DIR), std::vector<std::string>{});
   }
-  EXPECT_EQ(names_in(data()).size(), c.configs.empty() ? 2u : 3u) << "one page, the log, the configuration folder";
+  EXPECT_EQ(names_in(data()).size(), c.configs.empty() ? 3u : 4u)
+      << "one page, the log, the checks' lock, the configuration folder";
 }
 
 const std::string kNoRecords = "ReadError: " + std::string(NO_RECORDS_MESSAGE);
@@ -187,7 +188,8 @@ TEST_F(ConfigChoiceTest, TheStatesImportConfigIsTheClinicsChoice) {
       {"the state names the second", R"({"import_config": "b.json"})", "b.json"},
       {"other letter case", R"({"import_config": "B.json"})", "a.json"},
       {"not a text", R"({"import_config": 2})", "a.json"},
-      {"a state saved with a byte-order mark", "\xEF\xBB\xBF{\"import_config\": \"b.json\"}", "a.json"},
+      // Damaged, and set aside: what could be read of it still counts.
+      {"a state saved with a byte-order mark", "\xEF\xBB\xBF{\"import_config\": \"b.json\"}", "b.json"},
       {"not JSON", "{\"import_config\": ", "a.json"},
   };
   const std::string columns = R"({"columns": {"予約日": "日付", "開始": "開始", "終了": "終了", "チェア": "ユニット"}})";

@@ -43,9 +43,10 @@ const auto kAt = local_time(2026, 7, 6, 7, 0, 0);
 
 class WatchLoopTest : public test_util::WatchFixture {
  protected:
-  // The loop's world: a clock that moves one second per question, sleeps
-  // that return at once after being counted (and after `on_sleep` has had
-  // its turn), production timings.
+  // The loop's world: a clock that moves one second per question, a steady
+  // clock that moves by what is slept, sleeps that return at once after
+  // being counted (and after `on_sleep` has had its turn), production
+  // timings.
   WatchHooks hooks(long passes) {
     WatchHooks h;
     h.port = port_;
@@ -55,7 +56,9 @@ class WatchLoopTest : public test_util::WatchFixture {
       clock_ += 1s;
       return t;
     };
+    h.steady = [this] { return steady_; };
     h.sleep = [this](Ms d) {
+      steady_ += d;
       // Every page written so far has been opened (the stand-in runs
       // detached): the order of the opened pages is the order of opening.
       opened(pages_written());
@@ -85,6 +88,7 @@ class WatchLoopTest : public test_util::WatchFixture {
 
   int port_ = test_util::free_guard_port();
   std::chrono::system_clock::time_point clock_ = kAt;
+  std::chrono::steady_clock::time_point steady_{};
   std::vector<Ms> sleeps_;
   std::function<void(Ms)> on_sleep_;
 };
@@ -217,9 +221,11 @@ TEST_F(WatchLoopTest, FiveSecondsAfterEveryPassAndAnEmptyFileCostsTwoEveryTime) 
 TEST_F(WatchLoopTest, AFileThatStaysEmptyForAMinuteIsAFailedExport) {
   ensure_inbox();
   const std::string empty = drop_text("予約一覧.csv", "");
-  // The clock: one second per question, and a minute per pass.
+  // The clocks: a minute per pass.
   on_sleep_ = [&](Ms d) {
-    if (d == 5s) clock_ += 30s;
+    if (d != 5s) return;
+    clock_ += 30s;
+    steady_ += 30s;
   };
   ASSERT_TRUE(watch_main(hooks(4)));
   EXPECT_FALSE(exists(empty));
@@ -232,6 +238,40 @@ TEST_F(WatchLoopTest, AFileThatStaysEmptyForAMinuteIsAFailedExport) {
   const std::vector<std::string> log = log_messages();
   EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& m) { return m.rfind("実行エラー: ", 0) == 0; }),
             1);
+}
+
+// The minute an empty file waits is measured on the steady clock: the PC's
+// clock set forward or back by hand (or by the network) neither sends the
+// file to エラー early nor keeps it waiting for ever.
+TEST_F(WatchLoopTest, TheEmptyFileWaitIsNotMovedBySettingTheClock) {
+  struct Case {
+    const char* what;
+    std::chrono::seconds jump;  // the PC's clock set by this much after the first pass
+    long passes;                // passes the watcher makes
+    bool to_errors;             // the file has gone to エラー
+  };
+  // A pass is 7 seconds of waiting (2 s settling, 5 s sleep) on the steady
+  // clock: the minute is over after the ninth pass.
+  const std::vector<Case> cases = {
+      {"a day forward, a few passes", std::chrono::hours(24), 3, false},
+      {"a day back, a few passes", -std::chrono::hours(24), 3, false},
+      {"a day back, over a minute", -std::chrono::hours(24), 11, true},
+      {"not set, over a minute", 0s, 11, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(files::to_path(P().INBOX));
+    ensure_inbox();
+    const std::string empty = drop_text("予約一覧.csv", "");
+    clock_ = kAt;
+    int pass = 0;
+    on_sleep_ = [&](Ms d) {
+      if (d == 5s && ++pass == 1) clock_ += c.jump;
+    };
+    ASSERT_TRUE(watch_main(hooks(c.passes)));
+    EXPECT_EQ(!exists(empty), c.to_errors);
+    EXPECT_EQ(names_in(P().ERROR_DIR).size(), c.to_errors ? 1u : 0u);
+  }
 }
 
 TEST_F(WatchLoopTest, AFileStillBeingWrittenIsTakenOnlyOnceItSettles) {
