@@ -517,6 +517,36 @@ TEST(FitNameTest, CutsTheMiddleOfTheStemOnCodePoints) {
   }
 }
 
+// The free name a file put back takes when a new file has its own.
+TEST(NumberedNameTest, TheNumberGoesBeforeTheExtensionAndTheNameFits) {
+  struct Case {
+    std::string name;
+    int n;
+    std::size_t limit;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"予約一覧.csv", 1, 255, "予約一覧.csv"},
+      {"予約一覧.csv", 2, 255, "予約一覧 (2).csv"},
+      {"予約一覧.CSV", 12, 255, "予約一覧 (12).CSV"},
+      {"2026.07.予約.xlsx", 3, 255, "2026.07.予約 (3).xlsx"},
+      // No extension, or one too long to be one: the number ends the name.
+      {"予約一覧", 2, 255, "予約一覧 (2)"},
+      {"予約.これは拡張子ではない長い名前です", 2, 255, "予約.これは拡張子ではない長い名前です (2)"},
+      // Too long: the stem is cut, never inside a character.
+      {"abcdefghij.csv", 2, 12, "abcd (2).csv"},
+      {"あいうえお.csv", 2, 14, "あい (2).csv"},
+      {"あいうえお.csv", 2, 13, "あ (2).csv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " #" + std::to_string(c.n));
+    const std::string got = numbered_name(c.name, c.n, c.limit);
+    EXPECT_EQ(got, c.want);
+    EXPECT_LE(got.size(), c.limit);
+    EXPECT_TRUE(safe_text::is_valid_utf8(got));
+  }
+}
+
 TEST_F(MoveFileTest, AcrossVolumesTheFileIsCopiedWithItsTimeAndDeleted) {
   // /dev/shm is a memory file system: renaming into it fails with EXDEV.
   struct stat inbox_st{}, shm_st{};
