@@ -12,6 +12,7 @@
 #include "platform/instance_guard.h"
 #include "platform/loopback_port.h"
 #include "watcher/drop_folder.h"
+#include "watcher/filing.h"
 #include "watcher/watch_loop.h"
 #include "watcher/watch_log.h"
 #include "watcher/watch_state.h"
@@ -307,6 +308,78 @@ TEST_F(WatchLoopTest, AFileThatVanishesBeforeOrDuringItsTestIsSkippedSilently) {
   EXPECT_EQ(log_messages(), std::vector<std::string>{"監視を開始しました（取り込みフォルダ: " + P().INBOX + "）"});
   EXPECT_FALSE(exists(P().STATE_FILE));
   EXPECT_EQ(opened_before_marker(), std::vector<std::string>{});
+}
+
+// A file left in チェック中 goes back at the next pass once the check that
+// claimed it is gone, whichever process that was, and never over a new file
+// of the same name: it takes a free name beside it.
+TEST_F(WatchLoopTest, AFileLeftInCheckingGoesBackOnceItsCheckIsGone) {
+  add_config("うちの予約.json", kConfig);
+  ensure_inbox();
+  std::optional<Claim> live = claim_file(drop_text("予約一覧.csv", export_csv(1)));
+  ASSERT_EQ(live->outcome, Claim::Outcome::claimed);
+  // A new export of the same name while the first is being checked.
+  drop_text("予約一覧.csv", export_csv(2));
+  ASSERT_TRUE(watch_main(hooks(1)));
+  EXPECT_EQ(names_in(P().WORK_DIR), std::vector<std::string>{"予約一覧.csv"}) << "its check still holds it";
+  EXPECT_EQ(names_in(P().DONE_DIR), std::vector<std::string>{"20260706_070000_予約一覧.csv"});
+  EXPECT_EQ(names_in(P().INBOX), (std::vector<std::string>{std::string(README_NAME), "チェック中", "済み"}));
+
+  // The check ends without filing it (its process killed), and yet another
+  // export of that name has come.
+  live.reset();
+  drop_text("予約一覧.csv", export_csv(3));
+  ASSERT_TRUE(watch_main(hooks(1)));
+  EXPECT_FALSE(exists(P().WORK_DIR));
+  // Filed in listing order, each under its own stamp; each export whole:
+  // two rows first, then the one put back (one row) and the newest (three).
+  const std::vector<std::string> done = names_in(P().DONE_DIR);
+  ASSERT_EQ(done.size(), 3u);
+  EXPECT_EQ(done[0], "20260706_070000_予約一覧.csv");
+  std::map<std::string, std::string> later;  // rows -> name without stamp
+  for (const std::string& name : done) {
+    const std::string bytes = files::read_all(files::join(P().DONE_DIR, name));
+    for (int rows : {1, 2, 3}) {
+      if (bytes == export_csv(rows)) later[std::to_string(rows)] = name.substr(16);
+    }
+  }
+  EXPECT_EQ(later, (std::map<std::string, std::string>{
+                       {"1", "予約一覧 (2).csv"}, {"2", "予約一覧.csv"}, {"3", "予約一覧.csv"}}));
+  const std::vector<std::string> log = log_messages();
+  EXPECT_EQ(std::count(log.begin(), log.end(),
+                       "チェックの途中で止まっていたファイルを取り込みフォルダに戻しました: 予約一覧.csv"
+                       "（同じ名前の新しいファイルがあるため「予約一覧 (2).csv」として）"),
+            1);
+}
+
+// A damaged state is named once and set aside; what can still be read of
+// it, a file remembered as unmovable included, is kept.
+TEST_F(WatchLoopTest, ADamagedStateKeepsWhatCanBeReadAndIsNamedOnce) {
+  add_config("うちの予約.json", kConfig);
+  ensure_inbox();
+  const std::string path = drop_text("予約一覧.csv", export_csv(1));
+  const std::optional<platform::FileIdentity> seen = platform::file_identity(path);
+  ASSERT_TRUE(seen);
+  Json state = Json::object();
+  remember_unmoved("予約一覧.csv", *seen).apply_to(state);
+  const std::string whole = json::dump_line(state);
+  // Cut short in a member after the remembered file.
+  const std::string damaged = whole.substr(0, whole.size() - 1) + ", \"memo\": \"受付";
+  files::write_all(P().STATE_FILE, damaged);
+  ASSERT_TRUE(watch_main(hooks(3)));
+  EXPECT_TRUE(exists(path)) << "not checked again";
+  EXPECT_EQ(pages_written(), 0u);
+  EXPECT_EQ(files::read_all(P().STATE_FILE), whole);
+  std::vector<std::string> aside;
+  for (const std::string& name : names_in(data())) {
+    if (name.rfind(".watch_state.json.damaged-", 0) == 0) aside.push_back(name);
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(files::read_all(files::join(data(), aside[0])), damaged);
+  const std::vector<std::string> log = log_messages();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& m) { return has(m, "状態ファイル「.watch_state.json」が壊れていた"); }),
+            1)
+      << log_text();
 }
 
 // A file that cannot be moved is checked once; it is taken up again only
