@@ -151,14 +151,15 @@ bool ready(Watcher& w, LoopMemory& memory, const std::string& path, const std::s
 }
 
 // Every collected file that is ready is recorded as today's run and
-// processed.
-void take_files(Watcher& w, LoopMemory& memory) {
+// processed, unless the files wait for room (`take` false): then the
+// listing only keeps what the loop remembers of them up to date.
+void take_files(Watcher& w, LoopMemory& memory, bool take) {
   std::set<std::string> present;
   for (const std::string& path : collect_inbox()) {
     const std::string name = files::file_name(path);
     present.insert(name);
     present.insert(export_name(name));
-    if (!ready(w, memory, path, name)) continue;
+    if (!take || !ready(w, memory, path, name)) continue;
     // Set before processing, so a file taken up today keeps today's
     // reminder away whether its processing succeeds or not.
     const TimePoint started = w.now();
@@ -186,7 +187,7 @@ void run_pass(Watcher& w, LoopMemory& memory) {
     w.reload_state();
     put_back_left(memory);
     tidy_unmoved(w);
-    if (!memory.room.waiting()) take_files(w, memory);
+    take_files(w, memory, !memory.room.waiting());
     maybe_remind(w);
     if (memory.room.settle()) log("ディスクの空きができたため、取り込みフォルダの予約一覧のチェックを再開しました");
     return;
