@@ -3,6 +3,7 @@
 #include <new>
 #include <stdexcept>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #if defined(__GNUG__)
@@ -82,6 +83,40 @@ void collect(const std::exception& e, FailureParts& parts) {
 Error::Error(const std::string& message, const std::string& library_words)
     : std::runtime_error(safe_text::clean(message, safe_text::MESSAGE_LIMIT)),
       library_words_(safe_text::clean(library_words, safe_text::MESSAGE_LIMIT)) {}
+
+FileError::FileError(const std::string& message, FileFault fault) : Error(message), fault_(std::move(fault)) {}
+
+namespace {
+
+std::optional<FileFault> fault_of(const std::exception& e) {
+  if (auto* c = dynamic_cast<const ContextError*>(&e)) {
+    try {
+      c->rethrow_nested();
+    } catch (const std::exception& inner) {
+      return fault_of(inner);
+    } catch (...) {
+    }
+    return std::nullopt;
+  }
+  if (auto* file = dynamic_cast<const FileError*>(&e)) return file->fault();
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FileFault> file_fault_current() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return fault_of(e);
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+std::string no_room_message(std::string_view path) {
+  return "ディスクの空きが足りません。次のファイルを書き込めません: " + safe_text::quote(path, 0);
+}
 
 void rethrow_with_context(const std::string& context) { std::throw_with_nested(ContextError(context)); }
 

@@ -2,11 +2,15 @@
 // every failure trace, so the log and the error page say what went wrong.
 #pragma once
 
+#include <cstdint>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/file_move.h"
 
 namespace sorune {
 
@@ -46,12 +50,35 @@ class ReadError : public Error {
   const char* kind() const noexcept override { return "ReadError"; }
 };
 
+// What a file operation that failed met, as a value decided where it
+// failed: a caller tells a full disk from a file it may blame without
+// reading the message.
+struct FileFault {
+  platform::FileTrouble trouble = platform::FileTrouble::other;
+  std::string path;         // the file the operation was about
+  std::uintmax_t bytes = 0;  // a write: how many bytes it was to write
+};
+
 // A file-system operation that failed (open, write, move).
 class FileError : public Error {
  public:
   using Error::Error;
+  FileError(const std::string& message, FileFault fault);
   const char* kind() const noexcept override { return "FileError"; }
+  // The fault; trouble `other` and no path where the thrower gave none.
+  const FileFault& fault() const noexcept { return fault_; }
+
+ private:
+  FileFault fault_;
 };
+
+// The fault of the innermost failure in flight, the context lines around it
+// looked through, when that failure is a FileError; absent otherwise. Call
+// inside a catch block.
+std::optional<FileFault> file_fault_current();
+
+// The message of a FileError for a disk without room for `path`.
+std::string no_room_message(std::string_view path);
 
 // Rethrows the exception in flight wrapped with a line of context ("while
 // reading X"), so the trace says where the failure arose. Use inside catch.

@@ -1,8 +1,8 @@
 #include "common/files.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
-#include <fstream>
 #include <functional>
 #include <system_error>
 #include <thread>
@@ -10,6 +10,7 @@
 #include "common/error.h"
 #include "common/safe_text.h"
 #include "platform/file_move.h"
+#include "platform/file_read.h"
 #include "platform/file_write.h"
 #include "platform/processes.h"
 
@@ -38,22 +39,21 @@ bool is_dir(std::string_view path) {
 }
 
 std::string read_all(std::string_view path, std::uintmax_t max_bytes) {
-  fs::path p = to_path(path);
-  std::error_code ec;
-  auto size = fs::file_size(p, ec);
-  if (!ec && size > max_bytes) {
-    throw FileError("ファイルが大きすぎます(" + std::to_string(size) + " バイト): " + safe_text::quote(path, 0));
-  }
-  std::ifstream in(p, std::ios::binary);
-  if (!in) throw FileError("ファイルを開けません: " + safe_text::quote(path, 0));
   std::string data;
-  if (!ec) data.reserve(static_cast<std::size_t>(size));
-  char buf[65536];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    data.append(buf, static_cast<std::size_t>(in.gcount()));
-    if (data.size() > max_bytes) throw FileError("ファイルが大きすぎます: " + safe_text::quote(path, 0));
+  const platform::FileRead read = platform::read_regular(std::string(path), max_bytes, data);
+  if (read.not_regular) {
+    // A named pipe, a device or a folder under the name: never waited on.
+    throw FileError("ふつうのファイルではないため読み込めません: " + safe_text::quote(path, 0),
+                    FileFault{platform::FileTrouble::other, std::string(path), 0});
   }
-  if (in.bad()) throw FileError("ファイルを読み込めません: " + safe_text::quote(path, 0));
+  if (read.error) {
+    throw FileError("ファイルを開けません: " + safe_text::quote(path, 0),
+                    FileFault{platform::trouble_of(read.error), std::string(path), 0});
+  }
+  if (read.more) {
+    throw FileError("ファイルが大きすぎます(" + std::to_string(std::max(read.size, max_bytes + 1)) + " バイト): " +
+                    safe_text::quote(path, 0));
+  }
   return data;
 }
 
@@ -96,22 +96,29 @@ void write_all(std::string_view path, std::string_view bytes) {
   // the earlier file as it was, never half or none of either.
   const std::string target(path);
   const std::string temp = temp_path(path);
-  const auto fail = [&] { return FileError("ファイルを書き込めません: " + safe_text::quote(path, 0)); };
+  // The trouble is told where it is met: a full disk is no fault of the
+  // file being written.
+  const auto fail = [&](const std::error_code& ec) {
+    const FileFault fault{platform::trouble_of(ec), target, bytes.size()};
+    if (fault.trouble == platform::FileTrouble::disk_full) return FileError(no_room_message(path), fault);
+    return FileError("ファイルを書き込めません: " + safe_text::quote(path, 0), fault);
+  };
   // A failed write removes what it made itself.
-  if (platform::write_flushed(temp, bytes)) throw fail();
+  if (std::error_code ec = platform::write_flushed(temp, bytes)) throw fail(ec);
   // Windows refuses to replace a file for a moment while another program
   // has it open (a virus scanner looking at it, another writer's rename):
   // tries again after 5, 10, 20 ... 320 ms, about two thirds of a second
   // in all, before the write fails.
   auto pause = std::chrono::milliseconds(5);
+  std::error_code ec;
   for (int attempt = 0;; ++attempt) {
-    if (!platform::replace_flushed(temp, target)) return;
+    if (!(ec = platform::replace_flushed(temp, target))) return;
     if (attempt == 7) break;
     std::this_thread::sleep_for(pause);
     pause *= 2;
   }
   drop_temp(to_path(temp));
-  throw fail();
+  throw fail(ec);
 }
 
 std::error_code copy_new(std::string_view from, std::string_view to) {

@@ -21,14 +21,18 @@ bool exists(std::string_view path);
 bool is_dir(std::string_view path);
 
 // Whole file as bytes; throws FileError naming the path when it cannot be
-// read. Refuses files larger than max_bytes with a FileError.
+// read. Only a regular file is read: anything else under the name (a named
+// pipe, a device, a folder) is refused at once, never waited on. Refuses
+// files larger than max_bytes with a FileError.
 std::string read_all(std::string_view path, std::uintmax_t max_bytes = 512ull << 20);
 
 // `text` with every line feed written as the platform's line end: CR LF when
 // `windows` (a CR LF already there stays one line end), LF elsewhere.
 std::string with_line_ends(std::string_view text, bool windows);
 
-// Writes bytes to the file, replacing it whole; throws FileError on failure.
+// Writes bytes to the file, replacing it whole; throws FileError on failure,
+// whose fault carries the trouble met (a disk without room reads
+// no_room_message and FileTrouble::disk_full), the path and the byte count.
 // The bytes go to temp_path(path) first, are flushed to the disk and only
 // then renamed over the file (the rename flushed too), so a write that
 // fails, a crash or a power cut leaves the earlier file (or none) and never

@@ -19,16 +19,25 @@ enum class LockWait {
   until_free,  // blocks until the other holder lets go; held() is then true
 };
 
+// Whether the lock is one holder's alone or shared by many: shared holders
+// keep out an exclusive one, and an exclusive holder keeps out everyone.
+enum class LockShare {
+  exclusive,
+  shared,
+};
+
 class FileLock {
  public:
   // Opens the regular file `path` (UTF-8; made when missing, its folder
-  // must exist) and locks it, trying once or waiting as `wait` says.
-  // held() tells whether the lock is this object's; another holder, in this
-  // process or another, leaves it false when trying once. Throws
+  // must exist) and locks it, trying once or waiting as `wait` says, alone
+  // or shared as `share` says. held() tells whether the lock is this
+  // object's; a holder that keeps it out, in this process or another,
+  // leaves it false when trying once. Throws
   // std::system_error when the file cannot be opened or made (folder
   // missing or not writable, a folder in its place) or cannot be locked for
   // any other reason than another holder.
-  explicit FileLock(const std::string& path, LockWait wait = LockWait::try_once);
+  explicit FileLock(const std::string& path, LockWait wait = LockWait::try_once,
+                    LockShare share = LockShare::exclusive);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;

@@ -20,7 +20,7 @@ namespace {
 
 }  // namespace
 
-FileLock::FileLock(const std::string& path, LockWait wait) {
+FileLock::FileLock(const std::string& path, LockWait wait, LockShare share) {
   // Read access is enough to lock, so a lock file made read-only still
   // serves. O_NONBLOCK keeps a FIFO put in its place from hanging the open;
   // O_CLOEXEC keeps the lock out of the pages' browser.
@@ -38,7 +38,8 @@ FileLock::FileLock(const std::string& path, LockWait wait) {
   }
   // For its user only, whatever the umask or an earlier version made it.
   if ((st.st_mode & 0777) != 0600) ::fchmod(fd, 0600);
-  const int how = wait == LockWait::until_free ? LOCK_EX : LOCK_EX | LOCK_NB;
+  const int kind = share == LockShare::shared ? LOCK_SH : LOCK_EX;
+  const int how = wait == LockWait::until_free ? kind : kind | LOCK_NB;
   int rc;
   // A signal may cut a wait short; the wait goes on.
   while ((rc = ::flock(fd, how)) != 0 && errno == EINTR) {

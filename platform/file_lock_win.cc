@@ -11,7 +11,7 @@
 
 namespace sorune::platform {
 
-FileLock::FileLock(const std::string& path, LockWait wait) {
+FileLock::FileLock(const std::string& path, LockWait wait, LockShare share) {
   // No security attributes: the handle is not inheritable. A folder in the
   // file's place fails to open (access denied), as on the other systems.
   HANDLE h = CreateFileW(files::to_path(path).wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -20,8 +20,8 @@ FileLock::FileLock(const std::string& path, LockWait wait) {
   OVERLAPPED at{};
   // On a handle opened for plain (not overlapped) use, a lock without
   // LOCKFILE_FAIL_IMMEDIATELY returns only once it is held.
-  const DWORD how = wait == LockWait::until_free ? LOCKFILE_EXCLUSIVE_LOCK
-                                                 : LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+  const DWORD kind = share == LockShare::shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK;
+  const DWORD how = wait == LockWait::until_free ? kind : kind | LOCKFILE_FAIL_IMMEDIATELY;
   if (LockFileEx(h, how, 0, 1, 0, &at)) {
     handle_ = reinterpret_cast<std::intptr_t>(h);
     return;

@@ -22,6 +22,9 @@ FileTrouble trouble_of_errno(int err) {
     case ENOTDIR:
       return FileTrouble::not_a_folder;
     case ENOSPC:
+    // A file grown past what the file system (or a limit on the process)
+    // lets one file be: no room for it all the same.
+    case EFBIG:
 #ifdef EDQUOT
     case EDQUOT:
 #endif

@@ -18,7 +18,7 @@ enum class FileTrouble {
   denied,        // no permission, or a read-only folder or volume
   name_too_long, // the target name is longer than the file system allows
   not_a_folder,  // a part of the target path is a file, not a folder
-  disk_full,
+  disk_full,     // no room left: the disk (or the user's quota) is full
   other_volume,  // source and target lie on different volumes
   other,
 };

@@ -35,4 +35,11 @@ void flush_folder_of(const std::string& path);
 // read). Writers appending at once never mix their bytes. Never throws.
 std::error_code append_once(const std::string& path, std::string_view bytes);
 
+// Whether `bytes` more would fit on the disk of `path` now: a file is made
+// at `path` (for its user only; a file of that name is replaced), grown to
+// that size, and removed again, so nothing is left behind. The error code
+// says why not (a full disk, a quota, a limit on the file's size). Never
+// throws.
+std::error_code try_room(const std::string& path, std::uintmax_t bytes);
+
 }  // namespace sorune::platform

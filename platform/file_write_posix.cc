@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/path_text.h"
@@ -91,6 +92,23 @@ std::error_code append_once(const std::string& path, std::string_view bytes) {
   // One write call: O_APPEND places it at the end as a whole.
   ec = write_fully(fd, bytes);
   if (::close(fd) != 0 && !ec) ec = last_error();
+  return ec;
+}
+
+std::error_code try_room(const std::string& path, std::uintmax_t bytes) {
+  std::error_code ec;
+  const int fd = open_regular(path, O_CREAT | O_TRUNC | O_NOFOLLOW, ec);
+  if (fd < 0) return ec;
+  // Written out rather than reserved: every file system (and a quota)
+  // counts written bytes, while not all of them can reserve room.
+  const std::string zeros(64 * 1024, '\0');
+  while (!ec && bytes > 0) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uintmax_t>(bytes, zeros.size()));
+    ec = write_fully(fd, std::string_view(zeros.data(), n));
+    bytes -= n;
+  }
+  ::close(fd);
+  ::unlink(files::to_path(path).c_str());
   return ec;
 }
 

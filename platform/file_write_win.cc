@@ -60,4 +60,20 @@ std::error_code append_once(const std::string& path, std::string_view bytes) {
   return ec;
 }
 
+std::error_code try_room(const std::string& path, std::uintmax_t bytes) {
+  const std::wstring wide = verbatim_path(path);
+  // Removed when closed, whatever happens in between.
+  HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return last_error();
+  // Setting the end allocates the room on NTFS and FAT, and fails as a
+  // write would when the disk or the quota has none.
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(bytes);
+  std::error_code ec;
+  if (!SetFilePointerEx(h, end, nullptr, FILE_BEGIN) || !SetEndOfFile(h)) ec = last_error();
+  CloseHandle(h);
+  return ec;
+}
+
 }  // namespace sorune::platform

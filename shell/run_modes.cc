@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "platform/sorune_paths.h"
 #include "shell/say.h"
+#include "watcher/filing.h"
 #include "watcher/process.h"
 #include "watcher/retention.h"
 #include "watcher/watch_log.h"
@@ -260,6 +261,9 @@ void check_named(const std::vector<std::string>& paths) {
 
 void run_check() {
   ensure_inbox();
+  // A list a check left in チェック中 when it was ended is the newest one
+  // the staff saved, not one the watcher is checking.
+  put_back_stranded();
   std::optional<std::string> chosen;
   std::filesystem::file_time_type chosen_time;
   for (const std::string& path : collect_inbox()) {

@@ -34,6 +34,36 @@ std::string_view tail_of(std::string_view s, std::size_t n) {
 
 FileFailure failure_of(const std::error_code& ec) { return {platform::trouble_of(ec), ec}; }
 
+std::string checking_lock_path() { return files::join(places().BASE, CHECKING_LOCK_NAME); }
+
+// A hold on the checking lock, shared with the other checks; null when the
+// lock file cannot be made (no data folder).
+std::shared_ptr<platform::FileLock> hold_checking() {
+  try {
+    return std::make_shared<platform::FileLock>(checking_lock_path(), platform::LockWait::until_free,
+                                                platform::LockShare::shared);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+// Moves `from` into the drop folder as `name`, or the first free
+// numbered_name of it. The new path, or the failure.
+std::optional<std::string> put_into_inbox(const std::string& from, const std::string& name, FileFailure& failure) {
+  for (int n = 1; n <= 999; ++n) {
+    const std::string back = files::join(places().INBOX, numbered_name(name, n));
+    std::error_code ec;
+    const FileTrouble trouble = platform::rename_no_replace(from, back, ec);
+    if (trouble == FileTrouble::none) return back;
+    if (trouble != FileTrouble::exists) {
+      failure = {trouble, ec};
+      return std::nullopt;
+    }
+  }
+  failure = {FileTrouble::exists, {}};
+  return std::nullopt;
+}
+
 // Copies `src` to `target` with its modification time, then deletes `src`.
 // All or nothing: when the copy does not come out whole or the original
 // cannot be deleted (another program holds it), the copy is removed again.
@@ -70,6 +100,18 @@ std::string fit_name(std::string_view prefix, std::string_view name, std::size_t
   return std::string(prefix) + std::string(head) + std::string(mark) + std::string(tail) + std::string(ext);
 }
 
+std::string numbered_name(std::string_view name, int n, std::size_t limit) {
+  if (n <= 1) return std::string(name);
+  std::size_t dot = name.rfind('.');
+  // As in fit_name: a long "extension" is part of the name.
+  if (dot == std::string_view::npos || dot == 0 || name.size() - dot > 16) dot = name.size();
+  const std::string_view ext = name.substr(dot);
+  const std::string mark = " (" + std::to_string(n) + ")";
+  const std::size_t fixed = mark.size() + ext.size();
+  const std::string_view stem = head_of(name.substr(0, dot), limit > fixed ? limit - fixed : 0);
+  return std::string(stem) + mark + std::string(ext);
+}
+
 std::string trouble_text(FileTrouble trouble) {
   switch (trouble) {
     case FileTrouble::none:
@@ -87,7 +129,7 @@ std::string trouble_text(FileTrouble trouble) {
     case FileTrouble::not_a_folder:
       return "移す先の「フォルダ」が、フォルダではなくファイルになっています";
     case FileTrouble::disk_full:
-      return "ディスクがいっぱいです";
+      return "ディスクの空きが足りません";
     case FileTrouble::other_volume:
       return "移す先が別のドライブにあります";
     case FileTrouble::other:
@@ -108,6 +150,8 @@ Claim claim_file(std::string_view path) {
   claim.path = std::string(path);
   claim.name = export_name(files::file_name(path));
   const std::string target = files::join(p.WORK_DIR, claim.name);
+  // Held before the file enters WORK_DIR: no one ever sees it there unowned.
+  claim.owner = hold_checking();
   // Twice: the folder may be removed by another process tidying up between
   // making it and moving into it.
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -138,10 +182,36 @@ Claim claim_file(std::string_view path) {
 
 std::string release_claim(const Claim& claim) {
   if (claim.outcome != Claim::Outcome::claimed) return claim.path;
-  const std::string back = files::join(places().INBOX, claim.name);
+  FileFailure failure;
+  return put_into_inbox(claim.path, claim.name, failure).value_or(claim.path);
+}
+
+std::vector<PutBack> put_back_stranded() {
+  std::vector<PutBack> found;
+  const std::string& work = places().WORK_DIR;
   std::error_code ec;
-  if (platform::rename_no_replace(claim.path, back, ec) == FileTrouble::none) return back;
-  return claim.path;
+  if (!fs::is_directory(files::to_path(work), ec)) return found;
+  try {
+    // Alone: no check holds a file now, and none claims one until the
+    // files are back.
+    const platform::FileLock alone(checking_lock_path(), platform::LockWait::try_once);
+    if (!alone.held()) return found;
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(files::to_path(work), ec), end; !ec && it != end; it.increment(ec)) {
+      names.push_back(files::from_path(it->path().filename()));
+    }
+    for (const std::string& name : names) {
+      PutBack entry;
+      entry.name = name;
+      std::optional<std::string> back = put_into_inbox(files::join(work, entry.name), entry.name, entry.failure);
+      if (back) entry.back_as = files::file_name(*back);
+      found.push_back(std::move(entry));
+    }
+  } catch (...) {
+    // The lock cannot be made: the files wait for a later turn.
+  }
+  tidy_work_dir();
+  return found;
 }
 
 void tidy_work_dir() {

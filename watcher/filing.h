@@ -4,11 +4,14 @@
 // not be filed. Every move is all or nothing: a file is in one place only.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
+#include "platform/file_lock.h"
 #include "platform/file_move.h"
 
 namespace sorune {
@@ -22,6 +25,17 @@ inline constexpr std::size_t NAME_LIMIT = 255;
 // longer than `limit` bytes: the prefix (a time stamp) and the extension
 // stay, "…" marks the cut, and the cut falls on code-point boundaries.
 std::string fit_name(std::string_view prefix, std::string_view name, std::size_t limit = NAME_LIMIT);
+
+// `name` as the `n`th of its kind in a folder: `name` itself for 1, then
+// "{stem} ({n}){extension}" ("予約一覧.csv" -> "予約一覧 (2).csv"), the stem
+// cut on a code point when the whole would be longer than `limit` bytes.
+std::string numbered_name(std::string_view name, int n, std::size_t limit = NAME_LIMIT);
+
+// The file in the data folder that every check holds, shared, while it has
+// a file in "チェック中": a file there while no one holds it was left by a
+// check that ended before it filed it (its process killed, the PC switched
+// off).
+inline constexpr std::string_view CHECKING_LOCK_NAME = ".checking.lock";
 
 // What a failed file operation met, with its error code for the log.
 struct FileFailure {
@@ -47,16 +61,34 @@ struct Claim {
   std::string path;   // where the file is to be read
   std::string name;   // its name as shown and filed (trailing dots and spaces dropped)
   FileFailure failure;  // why it stays in place, or is held
+  // The check's hold on CHECKING_LOCK_NAME, from before the file entered
+  // WORK_DIR until the claim ends; null where the lock file cannot be made.
+  std::shared_ptr<platform::FileLock> owner;
 };
 
 // Claims the drop-folder file `path` into WORK_DIR under its export name.
 // Never throws.
 Claim claim_file(std::string_view path);
 
-// Puts a claimed file back into the drop folder under its name, so that it
-// is taken up again (or remembered there); leaves it where it is when the
-// name is taken meanwhile. Returns where the file is now. Never throws.
+// Puts a claimed file back into the drop folder under its name, or under
+// the first free numbered_name when a new file of that name was saved there
+// meanwhile: never over another file. Returns where the file is now (still
+// in WORK_DIR only when no name could be had). Never throws.
 std::string release_claim(const Claim& claim);
+
+// A file found in WORK_DIR that no check holds.
+struct PutBack {
+  std::string name;                    // its name in WORK_DIR
+  std::optional<std::string> back_as;  // its name in the drop folder now; absent: it could not go back
+  FileFailure failure;                 // why not
+};
+
+// Puts back into the drop folder, as release_claim does, every file of
+// WORK_DIR while no check holds CHECKING_LOCK_NAME (taken alone for the
+// while, so that no check claims meanwhile); nothing while one does, or
+// when the lock cannot be had. Then removes WORK_DIR when empty. Returns
+// the files found. Never throws.
+std::vector<PutBack> put_back_stranded();
 
 // Removes WORK_DIR when nothing is left in it. Never throws.
 void tidy_work_dir();

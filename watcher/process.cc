@@ -71,6 +71,12 @@ void drop_reservation(const std::string& path) {
   if (left && left->size == 0) std::filesystem::remove(files::to_path(path), ec);
 }
 
+// Whether the failure in flight is a write that found no room.
+bool no_room_current() {
+  const std::optional<FileFault> fault = file_fault_current();
+  return fault && fault->trouble == platform::FileTrouble::disk_full;
+}
+
 bool same_file(const std::string& path, const std::optional<platform::FileIdentity>& before) {
   return before && platform::file_identity(path) == before;
 }
@@ -221,6 +227,12 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
       result.outcome = ProcessResult::Outcome::checked;
     }
   } catch (...) {
+    // No room to write is no fault of the file: it goes back, unblamed.
+    if (no_room_current()) {
+      release_claim(claim);
+      tidy_work_dir();
+      throw;
+    }
     failure = read_failure_current();
   }
   const bool failed = failure.has_value();
@@ -277,6 +289,7 @@ ProcessResult check_in_place(Watcher& w, std::string_view path, std::optional<Ti
       result.outcome = ProcessResult::Outcome::checked;
     }
   } catch (...) {
+    if (no_room_current()) throw;
     failure = read_failure_current();
   }
   if (failure) {

@@ -32,16 +32,17 @@ struct ProcessResult {
 // opens its page, files it into 済み or エラー. A file that cannot be filed
 // goes back into the drop folder and is remembered in the state (not taken
 // up again until it changes), and its page says so. Only a failure inside
-// the failure branch reaches the caller; the file is then back in the drop
-// folder. `started` gives the time stamp of every name the call produces
+// the failure branch, and a write that finds no room (a FileError whose
+// fault is FileTrouble::disk_full, never blamed on the file), reach the
+// caller; the file is then back in the drop folder. `started` gives the time stamp of every name the call produces
 // (absent: the watcher's clock now).
 ProcessResult process(Watcher& watcher, std::string_view path, std::optional<TimePoint> started = std::nullopt);
 
 // Checks a file where it lies, outside the drop folder (a list dragged onto
 // the program): the result page, or the unreadable-file page, is written and
 // opened as process() does, and the file itself is neither moved nor
-// remembered. Only a failure to write the unreadable-file page reaches the
-// caller.
+// remembered. Only a failure to write the unreadable-file page, and a write
+// that finds no room, reach the caller.
 ProcessResult check_in_place(Watcher& watcher, std::string_view path, std::optional<TimePoint> started = std::nullopt);
 
 }  // namespace sorune

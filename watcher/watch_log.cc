@@ -5,6 +5,7 @@
 #include "common/error.h"
 #include "common/files.h"
 #include "common/safe_text.h"
+#include "platform/file_move.h"
 #include "platform/file_write.h"
 #include "platform/sorune_paths.h"
 #include "watcher/drop_folder.h"
@@ -23,7 +24,11 @@ void log(std::string_view msg) {
   // A manual check may append while the watcher does: the whole entry goes
   // out in one write to a file opened for appending, so entries never mix.
   // The log is made for its user only.
-  if (platform::append_once(path, entry)) throw FileError("記録ファイルに書き込めません: " + log_value(path));
+  if (std::error_code ec = platform::append_once(path, entry)) {
+    const FileFault fault{platform::trouble_of(ec), path, entry.size()};
+    if (fault.trouble == platform::FileTrouble::disk_full) throw FileError(no_room_message(path), fault);
+    throw FileError("記録ファイルに書き込めません: " + log_value(path), fault);
+  }
 }
 
 std::string log_value(std::string_view outside) { return safe_text::quote(outside, 0); }

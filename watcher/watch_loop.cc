@@ -1,8 +1,11 @@
 // The watch loop: the single-instance guard, the passes over the drop folder
 // and the settling test, with what the loop remembers between passes (files
-// waiting to be freed by another program, files that stay empty).
+// waiting to be freed by another program, files that stay empty, a wait for
+// room on a full disk). Every wait is measured on the steady clock, which
+// setting the PC's clock never moves.
 #include "watcher/watch_loop.h"
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -17,10 +20,13 @@
 #include "platform/sorune_paths.h"
 #include "report/page_file.h"
 #include "watcher/filing_place.h"
+#include "watcher/filing.h"
 #include "watcher/held_notice.h"
+#include "watcher/no_room_notice.h"
 #include "watcher/process.h"
 #include "watcher/remind.h"
 #include "watcher/retention.h"
+#include "watcher/room_wait.h"
 #include "watcher/watch_log.h"
 #include "watcher/watch_state.h"
 
@@ -38,32 +44,62 @@ std::optional<std::uintmax_t> size_of(std::string_view path) {
   return seen->size;
 }
 
+using Steady = std::chrono::steady_clock::time_point;
+
 // A file another program holds open: since when, and whether the staff
 // have been told.
 struct HeldFile {
-  TimePoint since;
+  Steady since;
   bool told = false;
 };
 
 // What the loop remembers between passes, by file name.
 struct LoopMemory {
-  std::map<std::string, TimePoint> empty_since;
+  std::map<std::string, Steady> empty_since;
   std::map<std::string, HeldFile> held;
+  // Files left in チェック中 that could not go back, told once each.
+  std::set<std::string> stuck_told;
+  RoomWait room;
 };
 
-// Files a check left in チェック中 (the PC was switched off in the middle,
-// say) go back into the drop folder, to be checked again.
-void put_back_interrupted(const WatchPlaces& p) {
-  std::error_code ec;
-  for (fs::directory_iterator it(files::to_path(p.WORK_DIR), ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = files::from_path(it->path().filename());
-    std::error_code move_ec;
-    if (platform::rename_no_replace(files::join(p.WORK_DIR, name), files::join(p.INBOX, name), move_ec) ==
-        platform::FileTrouble::none) {
-      log("チェックの途中で止まっていたファイルを取り込みフォルダに戻しました: " + log_value(name));
+// A log line that cannot be written (the disk is full) takes nothing else
+// down with it.
+void log_quietly(const std::string& line) {
+  try {
+    log(line);
+  } catch (...) {
+  }
+}
+
+// Files a check left in チェック中 (its process was ended, the PC switched
+// off in the middle) go back into the drop folder, to be checked again,
+// under a name of their own when a new file took theirs meanwhile.
+void put_back_left(LoopMemory& memory) {
+  for (const PutBack& left : put_back_stranded()) {
+    if (left.back_as) {
+      memory.stuck_told.erase(left.name);
+      log("チェックの途中で止まっていたファイルを取り込みフォルダに戻しました: " + log_value(left.name) +
+          (*left.back_as == left.name ? "" : "（同じ名前の新しいファイルがあるため「" + log_value(*left.back_as) + "」として）"));
+    } else if (memory.stuck_told.insert(left.name).second) {
+      log("チェックの途中で止まっていたファイルを取り込みフォルダに戻せません: " + log_value(left.name) + "（" +
+          failure_text(left.failure) + "）");
     }
   }
-  tidy_work_dir();
+}
+
+// A write found no room: the file it was for is back in the drop folder
+// already. The staff hear of it once, on a page where one still fits.
+void on_no_room(Watcher& w, LoopMemory& memory, const FileFault& fault) {
+  if (!memory.room.begin(fault)) return;
+  log_quietly(no_room_message(fault.path) +
+              "（空きができるまで、取り込みフォルダの予約一覧はチェックせずにそのまま置いておきます）");
+  try {
+    const std::string page = files::join(w.places().BASE, NO_ROOM_NOTICE_PAGE);
+    write_page(page, no_room_notice_html(fault.path, w.places().INBOX));
+    open_path(page);
+  } catch (...) {
+    // No room for the page either: the log has said it.
+  }
 }
 
 // Forgets the unmoved files that are gone or changed (a changed one is
@@ -78,7 +114,7 @@ void tidy_unmoved(Watcher& w) {
 }
 
 void on_held(Watcher& w, LoopMemory& memory, const ProcessResult& r) {
-  const TimePoint now = w.now();
+  const Steady now = w.steady();
   auto [it, first] = memory.held.try_emplace(r.name, HeldFile{now});
   if (first) {
     log("ほかのプログラムが開いているため、閉じられるまで待ちます: " + log_value(r.name) + "（" +
@@ -104,7 +140,7 @@ bool ready(Watcher& w, LoopMemory& memory, const std::string& path, const std::s
     memory.empty_since.erase(name);
     return is_stable(path, w);
   }
-  const TimePoint now = w.now();
+  const Steady now = w.steady();
   auto [it, first] = memory.empty_since.try_emplace(name, now);
   if (now - it->second < w.hooks().empty_wait) {
     // The settling wait all the same, so a pass takes as long as before.
@@ -116,44 +152,59 @@ bool ready(Watcher& w, LoopMemory& memory, const std::string& path, const std::s
   return still && *still == 0;
 }
 
-// One pass: every collected file that is ready is recorded as today's run
-// and processed, then the reminder has its turn. A failure ends the pass
-// with a log entry; what it skipped waits for the next pass.
+// Every collected file that is ready is recorded as today's run and
+// processed, unless the files wait for room (`take` false): then the
+// listing only keeps what the loop remembers of them up to date.
+void take_files(Watcher& w, LoopMemory& memory, bool take) {
+  std::set<std::string> present;
+  for (const std::string& path : collect_inbox()) {
+    const std::string name = files::file_name(path);
+    present.insert(name);
+    present.insert(export_name(name));
+    if (!take || !ready(w, memory, path, name)) continue;
+    // Set before processing, so a file taken up today keeps today's
+    // reminder away whether its processing succeeds or not.
+    const TimePoint started = w.now();
+    w.change_state(StateChange().set("last_run", iso_date(started)));
+    ProcessResult r = process(w, path, started);
+    memory.empty_since.erase(name);
+    if (r.outcome == ProcessResult::Outcome::held) {
+      on_held(w, memory, r);
+    } else {
+      memory.held.erase(r.name);
+    }
+  }
+  std::erase_if(memory.empty_since, [&](const auto& e) { return !present.count(e.first); });
+  std::erase_if(memory.held, [&](const auto& e) { return !present.count(e.first); });
+}
+
+// One pass: files left in チェック中 go back, the ready files are taken
+// (unless they wait for room), then the reminder has its turn. A failure
+// ends the pass with a log entry; what it skipped waits for the next pass.
+// A disk without room ends it too, told once.
 void run_pass(Watcher& w, LoopMemory& memory) {
   std::string trace;
   try {
     w.new_pass();
     w.reload_state();
+    put_back_left(memory);
     tidy_unmoved(w);
     // Where checked files go follows the settings before a file is filed.
     w.refresh_settings();
     follow_filing_setting(w);
-    std::set<std::string> present;
-    for (const std::string& path : collect_inbox()) {
-      const std::string name = files::file_name(path);
-      present.insert(name);
-      present.insert(export_name(name));
-      if (!ready(w, memory, path, name)) continue;
-      // Set before processing, so a file taken up today keeps today's
-      // reminder away whether its processing succeeds or not.
-      const TimePoint started = w.now();
-      w.change_state(StateChange().set("last_run", iso_date(started)));
-      ProcessResult r = process(w, path, started);
-      memory.empty_since.erase(name);
-      if (r.outcome == ProcessResult::Outcome::held) {
-        on_held(w, memory, r);
-      } else {
-        memory.held.erase(r.name);
-      }
-    }
-    std::erase_if(memory.empty_since, [&](const auto& e) { return !present.count(e.first); });
-    std::erase_if(memory.held, [&](const auto& e) { return !present.count(e.first); });
+    take_files(w, memory, !memory.room.waiting());
     // One look at the clock at the end of the pass serves both daily duties.
     const TimePoint end = w.now();
     tidy_once_a_day(w, end);
     maybe_remind(w, end);
+    if (memory.room.settle()) log("ディスクの空きができたため、取り込みフォルダの予約一覧のチェックを再開しました");
     return;
   } catch (...) {
+    const std::optional<FileFault> fault = file_fault_current();
+    if (fault && fault->trouble == platform::FileTrouble::disk_full) {
+      on_no_room(w, memory, *fault);
+      return;
+    }
     trace = failure_trace_current();
   }
   log("監視ループでエラー:\n" + trace);
@@ -208,7 +259,6 @@ bool watch_main(const WatchHooks& hooks) {
   ensure_inbox();
   log("監視を開始しました（取り込みフォルダ: " + places().INBOX + "）");
   Watcher w(hooks);
-  put_back_interrupted(w.places());
   LoopMemory memory;
   for (long passes = 1;; ++passes) {
     run_pass(w, memory);

@@ -19,12 +19,41 @@ namespace sorune {
 // turn to read and rewrite the state file.
 inline constexpr std::string_view STATE_LOCK_NAME = ".watch_state.lock";
 
-// The state file's map; an empty object for any failure (missing, not JSON,
-// a byte-order mark, JSON that is not an object). Never throws.
+// What stands at the state file's place.
+struct StateFile {
+  enum class Found {
+    missing,  // nothing
+    good,     // a JSON object in plain UTF-8
+    damaged,  // anything else: not JSON, cut short, a byte-order mark, not an
+              // object, not a regular file, unreadable
+  };
+  Found found = Found::missing;
+  // good: the map; damaged: the members that could still be read (see
+  // internal::salvage_state), an object.
+  Json state = Json::object();
+  // damaged: why, in the words of the failure, for the log.
+  std::string problem;
+};
+// Looks at the state file as it is now. Never throws.
+StateFile inspect_state_file();
+
+// The state file's map; for a damaged file the members that could still be
+// read, an empty object when none (or no file). Never throws.
 Json load_state();
-// The state file's map, or absent when it is missing or damaged (where
-// load_state gives an empty map). Never throws.
+// The state file's map, or absent when it is missing or damaged. Never
+// throws.
 std::optional<Json> read_state_file();
+
+namespace internal {
+// The members of a damaged state text that can still be read: the text cut
+// after its last whole value and closed (a text cut short, garbage after
+// the object), a byte-order mark in front dropped; an empty object when
+// nothing reads.
+Json salvage_state(std::string_view text);
+// `salvaged` with the members of `held` over it: members of both that are
+// objects are merged member by member, `held` winning.
+Json merge_state(Json salvaged, const Json& held);
+}  // namespace internal
 
 // A change to the state, as the one who makes it states it: keys set or
 // erased, at the top level or as members of an object-valued key (the
@@ -58,10 +87,13 @@ class StateChange {
 // Saves `change`: waits for the state lock (STATE_LOCK_NAME beside the
 // state file), reads the file afresh, makes the change and writes the file
 // back, then lets the lock go; what another process saved meanwhile stays.
-// A file that is missing or damaged gives way to `base` (the caller's own
-// view of the state) with the change made in it. Returns the state as
-// written. Throws FileError when the lock cannot be taken (no data folder)
-// or the file cannot be written; the file is then as it was.
+// A missing file gives way to `base` (the caller's own view of the state)
+// with the change made in it. A damaged file is never written over: it is
+// moved aside as "{STATE_FILE}.damaged-{stamp}" and the log says so once,
+// and what could be read of it, with `base` over it, is what the change is
+// made in. Returns the state as written. Throws FileError when the lock
+// cannot be taken (no data folder), a damaged file cannot be moved aside or
+// the file cannot be written; a disk without room shows in the fault.
 Json update_state(const StateChange& change, const Json& base = Json::object());
 
 // Replaces the state file with the one-line form of `state` (keys in their

@@ -41,6 +41,7 @@ void log_backup_problem(const LiveSettings& live) {
 
 Watcher::Watcher(WatchHooks hooks, const Settings* settings)
     : places_(sorune::places()), hooks_(std::move(hooks)), fixed_(settings), state_(load_state()) {
+  set_aside_if_damaged();
   if (fixed_) return;
   live_.emplace("", LiveSettings::KeepCopy::yes);
   if (!live_->problem().empty()) log_quietly(unusable_line(*live_));
@@ -76,6 +77,10 @@ std::string Watcher::with_result_notices(std::string_view html, const std::vecto
 
 TimePoint Watcher::now() const { return hooks_.now ? hooks_.now() : std::chrono::system_clock::now(); }
 
+std::chrono::steady_clock::time_point Watcher::steady() const {
+  return hooks_.steady ? hooks_.steady() : std::chrono::steady_clock::now();
+}
+
 void Watcher::sleep(std::chrono::milliseconds d) const {
   if (hooks_.sleep) {
     hooks_.sleep(d);
@@ -91,7 +96,20 @@ void Watcher::change_state(const StateChange& change) {
   unsaved_ = StateChange();
 }
 
+void Watcher::set_aside_if_damaged() {
+  if (inspect_state_file().found != StateFile::Found::damaged) return;
+  try {
+    // The save sets the file aside and names it in the log; what could be
+    // read of it is in the state held already.
+    change_state(StateChange());
+  } catch (...) {
+    // Set aside or not, the next save tries again, and a pass that cannot
+    // save says so.
+  }
+}
+
 void Watcher::reload_state() {
+  set_aside_if_damaged();
   std::optional<Json> fresh = read_state_file();
   if (!fresh) return;
   // What could not be saved yet (a file remembered as unmovable, say) stays

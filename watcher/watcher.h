@@ -48,6 +48,9 @@ struct WatchHooks {
   // Now; gives last_run and the processing time stamp (local time). Empty:
   // the system clock.
   std::function<TimePoint()> now;
+  // The clock that every wait is measured on, which a clock set by hand or
+  // by the network never moves. Empty: the steady clock.
+  std::function<std::chrono::steady_clock::time_point()> steady;
   // Sleeps, both between the size readings of the settling test and after a
   // pass; tests may return at once or change files meanwhile. Empty: the
   // real sleep.
@@ -94,9 +97,12 @@ class Watcher {
   std::string with_result_notices(std::string_view html, const std::vector<AppointmentRecord>& recs) const;
 
   TimePoint now() const;
+  std::chrono::steady_clock::time_point steady() const;
   void sleep(std::chrono::milliseconds d) const;
 
-  // The state as this watcher last read or saved it, with its own changes.
+  // The state as this watcher last read or saved it, with its own changes;
+  // of a damaged file, what could be read (the file is set aside and named
+  // in the log when the watcher starts or finds it so).
   const Json& state() const { return state_; }
   // Makes `change` in the state held in memory and saves it (update_state):
   // what a manual check or a hand edit put into the file meanwhile stays.
@@ -105,7 +111,8 @@ class Watcher {
   void change_state(const StateChange& change);
   // Reads the state file afresh, so that what a manual check or a hand edit
   // put there since is seen, with the changes not saved yet on top; a file
-  // that is missing or damaged leaves the state held in memory.
+  // that is missing leaves the state held in memory, and a damaged one is
+  // set aside with the state held in memory saved over what could be read.
   void reload_state();
 
   // Starts a pass: what the last pass found on the desktop is forgotten.
@@ -121,6 +128,8 @@ class Watcher {
   Json state_;
   StateChange unsaved_;  // changes made in memory that no save took out yet
   std::optional<FoundShift> shift_;
+
+  void set_aside_if_damaged();
 };
 
 }  // namespace sorune

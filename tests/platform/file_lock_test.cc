@@ -61,5 +61,26 @@ TEST(FileLockTest, WhatCannotBeLockedThrows) {
   EXPECT_FALSE(files::exists(dir.sub("無いフォルダ")));
 }
 
+// Shared holders go together, and keep out one that would hold the lock
+// alone, as one alone keeps them out.
+TEST(FileLockTest, SharedHoldersGoTogetherAndKeepOutOneAlone) {
+  TempDir dir;
+  const std::string path = dir.sub("チェック中.lock");
+  {
+    FileLock first(path, LockWait::try_once, LockShare::shared);
+    FileLock second(path, LockWait::try_once, LockShare::shared);
+    EXPECT_TRUE(first.held());
+    EXPECT_TRUE(second.held());
+    EXPECT_FALSE(FileLock(path).held()) << "alone, while shared";
+  }
+  {
+    FileLock alone(path);
+    ASSERT_TRUE(alone.held());
+    EXPECT_FALSE(FileLock(path, LockWait::try_once, LockShare::shared).held()) << "shared, while alone";
+  }
+  EXPECT_TRUE(FileLock(path, LockWait::until_free, LockShare::shared).held());
+  EXPECT_TRUE(FileLock(path).held());
+}
+
 }  // namespace
 }  // namespace sorune::platform

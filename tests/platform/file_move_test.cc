@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "common/files.h"
 #include "platform/file_identity.h"
@@ -100,6 +102,35 @@ TEST(FileIdentityTest, TheSameFileUntilItIsRewrittenOrReplaced) {
   // Rewritten with more, it differs in size.
   files::write_all(moved, "一行目\n二行目\n");
   EXPECT_NE(file_identity(moved), same_time);
+}
+
+// The kind of a failure, decided from its code where the operation failed:
+// every way of finding no room is one kind, whatever the words.
+TEST(TroubleOfTest, TheKindOfAFailureFromItsCode) {
+  struct Case {
+    const char* what;
+    int err;
+    FileTrouble want;
+  };
+  std::vector<Case> cases = {
+      {"no space left on the device", ENOSPC, FileTrouble::disk_full},
+      {"a file grown past what may be written", EFBIG, FileTrouble::disk_full},
+      {"gone", ENOENT, FileTrouble::gone},
+      {"not allowed", EACCES, FileTrouble::denied},
+      {"a read-only volume", EROFS, FileTrouble::denied},
+      {"another volume", EXDEV, FileTrouble::other_volume},
+      {"an input/output error", EIO, FileTrouble::other},
+      {"nothing wrong", 0, FileTrouble::none},
+  };
+#ifdef EDQUOT
+  cases.push_back({"the user's quota used up", EDQUOT, FileTrouble::disk_full});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(internal::trouble_of_errno(c.err), c.want);
+    // std::filesystem reports its failures in the generic category.
+    EXPECT_EQ(trouble_of(std::error_code(c.err, std::generic_category())), c.want);
+  }
 }
 
 }  // namespace

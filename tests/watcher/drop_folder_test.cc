@@ -174,9 +174,18 @@ TEST_F(DropFolderTest, LoadStateNeverFails) {
       {"no file", std::nullopt, Json::object()},
       {"an object", R"({"last_run": "2026-07-06", "import_config": "b.json"})",
        Json::parse(R"({"last_run": "2026-07-06", "import_config": "b.json"})")},
-      {"a byte-order mark in front", "\xEF\xBB\xBF{\"last_run\": \"2026-07-06\"}", Json::object()},
+      // Damaged: what can still be read of it is kept.
+      {"a byte-order mark in front", "\xEF\xBB\xBF{\"last_run\": \"2026-07-06\"}",
+       Json::parse(R"({"last_run": "2026-07-06"})")},
       {"not JSON", "{last_run: 2026-07-06", Json::object()},
       {"half a file", "{\"last_run\": \"2026-", Json::object()},
+      {"cut after a whole member", R"({"last_run": "2026-07-06", "import_config": "b.js)",
+       Json::parse(R"({"last_run": "2026-07-06"})")},
+      {"cut inside a remembered file", R"({"unmoved": {"A.csv": {"size": 1, "mtime": 2}, "B.csv": {"si)",
+       Json::parse(R"({"unmoved": {"A.csv": {"size": 1, "mtime": 2}}})")},
+      // The last value may be cut itself ("2" of "25"): only whole ones stay.
+      {"a comma inside a text is no cut", R"({"memo": "a, b", "x": [1, 2)", Json::parse(R"({"memo": "a, b", "x": [1]})")},
+      {"garbage after the object", "{\"last_run\": \"2026-07-06\"}}\x00\xff", Json::parse(R"({"last_run": "2026-07-06"})")},
       {"an empty file", "", Json::object()},
       {"JSON but no object", "[\"last_run\"]", Json::object()},
       {"a text", "\"2026-07-06\"", Json::object()},
@@ -208,10 +217,52 @@ TEST_F(DropFolderTest, ASavedChangeWritesOneLineInReadThenAddedOrder) {
   EXPECT_EQ(names_in(data()), (std::vector<std::string>{".watch_state.json", ".watch_state.lock"}));
 }
 
-TEST_F(DropFolderTest, ADamagedStateIsReplacedByTheNextSave) {
-  files::write_all(P().STATE_FILE, "\xEF\xBB\xBF{\"import_config\": \"a.json\"}");
-  update_state(StateChange().set("last_run", "2026-07-06"));
-  EXPECT_EQ(files::read_all(P().STATE_FILE), "{\"last_run\": \"2026-07-06\"}");
+// A damaged state is never written over: the next save moves it aside,
+// says so in the log once, and goes on with what could be read of it.
+TEST_F(DropFolderTest, ADamagedStateIsSetAsideNamedOnceAndWhatReadsIsKept) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool folder;       // a folder stands in the state's place
+    std::string want;  // the state written by the save
+  };
+  const std::vector<Case> cases = {
+      {"a byte-order mark", "\xEF\xBB\xBF{\"import_config\": \"a.json\"}", false,
+       "{\"import_config\": \"a.json\", \"last_run\": \"2026-07-06\"}"},
+      {"cut short", "{\"remind_2026-07-03\": true, \"memo\": \"受付", false,
+       "{\"remind_2026-07-03\": true, \"last_run\": \"2026-07-06\"}"},
+      {"garbage", std::string("\x00\xff\x01", 3), false, "{\"last_run\": \"2026-07-06\"}"},
+      {"a folder", "", true, "{\"last_run\": \"2026-07-06\"}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(files::to_path(data()));
+    fs::create_directories(files::to_path(data()));
+    if (c.folder) {
+      fs::create_directories(files::to_path(P().STATE_FILE + "/x"));
+    } else {
+      files::write_all(P().STATE_FILE, c.bytes);
+    }
+    update_state(StateChange().set("last_run", "2026-07-06"));
+    EXPECT_EQ(files::read_all(P().STATE_FILE), c.want);
+    update_state(StateChange().set("last_run", "2026-07-06"));
+    std::vector<std::string> aside;
+    for (const std::string& name : names_in(data())) {
+      if (name.rfind(".watch_state.json.damaged-", 0) == 0) aside.push_back(name);
+    }
+    ASSERT_EQ(aside.size(), 1u) << "set aside once";
+    const std::string kept = files::join(data(), aside[0]);
+    if (c.folder) {
+      EXPECT_TRUE(fs::is_directory(files::to_path(kept + "/x")));
+    } else {
+      EXPECT_EQ(files::read_all(kept), c.bytes);
+    }
+    const std::vector<std::string> log = split_lines(log_text());
+    ASSERT_EQ(log.size(), 1u) << log_text();
+    EXPECT_NE(log[0].find("状態ファイル「.watch_state.json」が壊れていたため、「" + aside[0] + "」として残し"),
+              std::string::npos)
+        << log[0];
+  }
 }
 
 TEST_F(DropFolderTest, AStateThatCannotBeWrittenIsAFailureAndKeepsTheOldFile) {
@@ -221,11 +272,12 @@ TEST_F(DropFolderTest, AStateThatCannotBeWrittenIsAFailureAndKeepsTheOldFile) {
   EXPECT_THROW(update_state(StateChange().set("last_run", "2026-07-06")), FileError);
   EXPECT_EQ(files::read_all(P().STATE_FILE), "{\"last_run\": \"2026-07-03\"}");
 
-  // The state's own place is a folder: the rename fails, no temporary file stays.
+  // The state's own place is a folder: the rename fails, no temporary file
+  // stays (the save itself would set the folder aside first).
   fs::remove_all(files::to_path(files::temp_path(P().STATE_FILE)));
   fs::remove(files::to_path(P().STATE_FILE));
   fs::create_directories(files::to_path(P().STATE_FILE + "/x"));
-  EXPECT_THROW(update_state(StateChange().set("last_run", "2026-07-06")), FileError);
+  EXPECT_THROW(write_state_file(Json::parse(R"({"last_run": "2026-07-06"})")), FileError);
   for (const fs::directory_entry& e : fs::directory_iterator(files::to_path(data()))) {
     EXPECT_NE(e.path().extension(), ".tmp") << files::from_path(e.path());
   }

@@ -109,8 +109,8 @@ TEST_P(ProcessCaseTest, EndsInItsFolderWithItsPageOpened) {
     EXPECT_EQ(names_in(P().DONE_DIR), std::vector<std::string>{});
   }
   // A checked list is also kept in the check history (with its lock file).
-  EXPECT_EQ(names_in(data()).size(), (c.configs.empty() ? 2u : 3u) + (c.ok ? 2u : 0u))
-      << "one page, the log, the configuration folder, the history";
+  EXPECT_EQ(names_in(data()).size(), (c.configs.empty() ? 3u : 4u) + (c.ok ? 2u : 0u))
+      << "one page, the log, the checks' lock, the configuration folder, the history";
   EXPECT_EQ(exists(files::join(data(), ".check_history.json")), c.ok);
 }
 
@@ -190,7 +190,8 @@ TEST_F(ConfigChoiceTest, TheStatesImportConfigIsTheClinicsChoice) {
       {"the state names the second", R"({"import_config": "b.json"})", "b.json"},
       {"other letter case", R"({"import_config": "B.json"})", "a.json"},
       {"not a text", R"({"import_config": 2})", "a.json"},
-      {"a state saved with a byte-order mark", "\xEF\xBB\xBF{\"import_config\": \"b.json\"}", "a.json"},
+      // Damaged, and set aside: what could be read of it still counts.
+      {"a state saved with a byte-order mark", "\xEF\xBB\xBF{\"import_config\": \"b.json\"}", "b.json"},
       {"not JSON", "{\"import_config\": ", "a.json"},
   };
   const std::string columns = R"({"columns": {"予約日": "日付", "開始": "開始", "終了": "終了", "チェア": "ユニット"}})";
@@ -512,6 +513,36 @@ TEST(FitNameTest, CutsTheMiddleOfTheStemOnCodePoints) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string got = fit_name("20260706_091530_", c.name, c.limit);
+    EXPECT_EQ(got, c.want);
+    EXPECT_LE(got.size(), c.limit);
+    EXPECT_TRUE(safe_text::is_valid_utf8(got));
+  }
+}
+
+// The free name a file put back takes when a new file has its own.
+TEST(NumberedNameTest, TheNumberGoesBeforeTheExtensionAndTheNameFits) {
+  struct Case {
+    std::string name;
+    int n;
+    std::size_t limit;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"予約一覧.csv", 1, 255, "予約一覧.csv"},
+      {"予約一覧.csv", 2, 255, "予約一覧 (2).csv"},
+      {"予約一覧.CSV", 12, 255, "予約一覧 (12).CSV"},
+      {"2026.07.予約.xlsx", 3, 255, "2026.07.予約 (3).xlsx"},
+      // No extension, or one too long to be one: the number ends the name.
+      {"予約一覧", 2, 255, "予約一覧 (2)"},
+      {"予約.これは拡張子ではない長い名前です", 2, 255, "予約.これは拡張子ではない長い名前です (2)"},
+      // Too long: the stem is cut, never inside a character.
+      {"abcdefghij.csv", 2, 12, "abcd (2).csv"},
+      {"あいうえお.csv", 2, 14, "あい (2).csv"},
+      {"あいうえお.csv", 2, 13, "あ (2).csv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " #" + std::to_string(c.n));
+    const std::string got = numbered_name(c.name, c.n, c.limit);
     EXPECT_EQ(got, c.want);
     EXPECT_LE(got.size(), c.limit);
     EXPECT_TRUE(safe_text::is_valid_utf8(got));

@@ -88,8 +88,13 @@ TEST_F(SharedStateTest, ASaveMergesWithTheFileAsItIsThen) {
        R"({"import_config": "うちの予約.json", "unmoved": {"A.csv": {"size": 12, "mtime": 34}}})"},
       {"no file: the saver's view", std::nullopt, R"({"last_run": "2026-07-06"})",
        R"({"last_run": "2026-07-06", "unmoved": {"A.csv": {"size": 12, "mtime": 34}}})"},
-      {"a damaged file: the saver's view", "\xEF\xBB\xBF{\"import_config\": \"a.json\"}", R"({"remind_2026-07-06": true})",
-       R"({"remind_2026-07-06": true, "unmoved": {"A.csv": {"size": 12, "mtime": 34}}})"},
+      {"a damaged file: what reads of it under the saver's view", "\xEF\xBB\xBF{\"import_config\": \"a.json\"}",
+       R"({"remind_2026-07-06": true})",
+       R"({"import_config": "a.json", "remind_2026-07-06": true, "unmoved": {"A.csv": {"size": 12, "mtime": 34}}})"},
+      {"a damaged file: the saver's entries win, member by member",
+       R"({"last_run": "2026-07-01", "unmoved": {"B.csv": {"size": 1, "mtime": 2}, "C.csv": {"size")",
+       R"({"last_run": "2026-07-06", "unmoved": {"C.csv": {"size": 5, "mtime": 6}}})",
+       R"({"last_run": "2026-07-06", "unmoved": {"B.csv": {"size": 1, "mtime": 2}, "C.csv": {"size": 5, "mtime": 6}, "A.csv": {"size": 12, "mtime": 34}}})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

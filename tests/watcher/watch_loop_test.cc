@@ -12,6 +12,7 @@
 #include "platform/instance_guard.h"
 #include "platform/loopback_port.h"
 #include "watcher/drop_folder.h"
+#include "watcher/filing.h"
 #include "watcher/watch_loop.h"
 #include "watcher/watch_log.h"
 #include "watcher/watch_state.h"
@@ -43,9 +44,10 @@ const auto kAt = local_time(2026, 7, 6, 7, 0, 0);
 
 class WatchLoopTest : public test_util::WatchFixture {
  protected:
-  // The loop's world: a clock that moves one second per question, sleeps
-  // that return at once after being counted (and after `on_sleep` has had
-  // its turn), production timings.
+  // The loop's world: a clock that moves one second per question, a steady
+  // clock that moves by what is slept, sleeps that return at once after
+  // being counted (and after `on_sleep` has had its turn), production
+  // timings.
   WatchHooks hooks(long passes) {
     WatchHooks h;
     h.port = port_;
@@ -55,7 +57,9 @@ class WatchLoopTest : public test_util::WatchFixture {
       clock_ += 1s;
       return t;
     };
+    h.steady = [this] { return steady_; };
     h.sleep = [this](Ms d) {
+      steady_ += d;
       // Every page written so far has been opened (the stand-in runs
       // detached): the order of the opened pages is the order of opening.
       opened(pages_written());
@@ -91,6 +95,7 @@ class WatchLoopTest : public test_util::WatchFixture {
 
   int port_ = test_util::free_guard_port();
   std::chrono::system_clock::time_point clock_ = kAt;
+  std::chrono::steady_clock::time_point steady_{};
   std::vector<Ms> sleeps_;
   std::function<void(Ms)> on_sleep_;
 };
@@ -223,9 +228,11 @@ TEST_F(WatchLoopTest, FiveSecondsAfterEveryPassAndAnEmptyFileCostsTwoEveryTime) 
 TEST_F(WatchLoopTest, AFileThatStaysEmptyForAMinuteIsAFailedExport) {
   ensure_inbox();
   const std::string empty = drop_text("予約一覧.csv", "");
-  // The clock: one second per question, and a minute per pass.
+  // The clocks: a minute per pass.
   on_sleep_ = [&](Ms d) {
-    if (d == 5s) clock_ += 30s;
+    if (d != 5s) return;
+    clock_ += 30s;
+    steady_ += 30s;
   };
   ASSERT_TRUE(watch_main(hooks(4)));
   EXPECT_FALSE(exists(empty));
@@ -238,6 +245,40 @@ TEST_F(WatchLoopTest, AFileThatStaysEmptyForAMinuteIsAFailedExport) {
   const std::vector<std::string> log = log_messages();
   EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& m) { return m.rfind("実行エラー: ", 0) == 0; }),
             1);
+}
+
+// The minute an empty file waits is measured on the steady clock: the PC's
+// clock set forward or back by hand (or by the network) neither sends the
+// file to エラー early nor keeps it waiting for ever.
+TEST_F(WatchLoopTest, TheEmptyFileWaitIsNotMovedBySettingTheClock) {
+  struct Case {
+    const char* what;
+    std::chrono::seconds jump;  // the PC's clock set by this much after the first pass
+    long passes;                // passes the watcher makes
+    bool to_errors;             // the file has gone to エラー
+  };
+  // A pass is 7 seconds of waiting (2 s settling, 5 s sleep) on the steady
+  // clock: the minute is over after the ninth pass.
+  const std::vector<Case> cases = {
+      {"a day forward, a few passes", std::chrono::hours(24), 3, false},
+      {"a day back, a few passes", -std::chrono::hours(24), 3, false},
+      {"a day back, over a minute", -std::chrono::hours(24), 11, true},
+      {"not set, over a minute", 0s, 11, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(files::to_path(P().INBOX));
+    ensure_inbox();
+    const std::string empty = drop_text("予約一覧.csv", "");
+    clock_ = kAt;
+    int pass = 0;
+    on_sleep_ = [&](Ms d) {
+      if (d == 5s && ++pass == 1) clock_ += c.jump;
+    };
+    ASSERT_TRUE(watch_main(hooks(c.passes)));
+    EXPECT_EQ(!exists(empty), c.to_errors);
+    EXPECT_EQ(names_in(P().ERROR_DIR).size(), c.to_errors ? 1u : 0u);
+  }
 }
 
 TEST_F(WatchLoopTest, AFileStillBeingWrittenIsTakenOnlyOnceItSettles) {
@@ -273,6 +314,81 @@ TEST_F(WatchLoopTest, AFileThatVanishesBeforeOrDuringItsTestIsSkippedSilently) {
   EXPECT_EQ(log_messages(), std::vector<std::string>{"監視を開始しました（取り込みフォルダ: " + P().INBOX + "）"});
   EXPECT_FALSE(load_state().contains("last_run"));
   EXPECT_EQ(opened_before_marker(), std::vector<std::string>{});
+}
+
+// A file left in チェック中 goes back at the next pass once the check that
+// claimed it is gone, whichever process that was, and never over a new file
+// of the same name: it takes a free name beside it.
+TEST_F(WatchLoopTest, AFileLeftInCheckingGoesBackOnceItsCheckIsGone) {
+  add_config("うちの予約.json", kConfig);
+  ensure_inbox();
+  std::optional<Claim> live = claim_file(drop_text("予約一覧.csv", export_csv(1)));
+  ASSERT_EQ(live->outcome, Claim::Outcome::claimed);
+  // A new export of the same name while the first is being checked.
+  drop_text("予約一覧.csv", export_csv(2));
+  ASSERT_TRUE(watch_main(hooks(1)));
+  EXPECT_EQ(names_in(P().WORK_DIR), std::vector<std::string>{"予約一覧.csv"}) << "its check still holds it";
+  EXPECT_EQ(names_in(P().DONE_DIR), std::vector<std::string>{"20260706_070000_予約一覧.csv"});
+  EXPECT_EQ(names_in(P().INBOX), (std::vector<std::string>{std::string(README_NAME), "チェック中", "済み"}));
+
+  // The check ends without filing it (its process killed), and yet another
+  // export of that name has come.
+  live.reset();
+  drop_text("予約一覧.csv", export_csv(3));
+  ASSERT_TRUE(watch_main(hooks(1)));
+  EXPECT_FALSE(exists(P().WORK_DIR));
+  // Filed in listing order, each under its own stamp; each export whole:
+  // two rows first, then the one put back (one row) and the newest (three).
+  const std::vector<std::string> done = names_in(P().DONE_DIR);
+  ASSERT_EQ(done.size(), 3u);
+  EXPECT_EQ(done[0], "20260706_070000_予約一覧.csv");
+  std::map<std::string, std::string> later;  // rows -> name without stamp
+  for (const std::string& name : done) {
+    const std::string bytes = files::read_all(files::join(P().DONE_DIR, name));
+    for (int rows : {1, 2, 3}) {
+      if (bytes == export_csv(rows)) later[std::to_string(rows)] = name.substr(16);
+    }
+  }
+  EXPECT_EQ(later, (std::map<std::string, std::string>{
+                       {"1", "予約一覧 (2).csv"}, {"2", "予約一覧.csv"}, {"3", "予約一覧.csv"}}));
+  const std::vector<std::string> log = log_messages();
+  EXPECT_EQ(std::count(log.begin(), log.end(),
+                       "チェックの途中で止まっていたファイルを取り込みフォルダに戻しました: 予約一覧.csv"
+                       "（同じ名前の新しいファイルがあるため「予約一覧 (2).csv」として）"),
+            1);
+}
+
+// A damaged state is named once and set aside; what can still be read of
+// it, a file remembered as unmovable included, is kept.
+TEST_F(WatchLoopTest, ADamagedStateKeepsWhatCanBeReadAndIsNamedOnce) {
+  add_config("うちの予約.json", kConfig);
+  ensure_inbox();
+  const std::string path = drop_text("予約一覧.csv", export_csv(1));
+  const std::optional<platform::FileIdentity> seen = platform::file_identity(path);
+  ASSERT_TRUE(seen);
+  Json state = Json::object();
+  remember_unmoved("予約一覧.csv", *seen).apply_to(state);
+  const std::string whole = json::dump_line(state);
+  // Cut short in a member after the remembered file.
+  const std::string damaged = whole.substr(0, whole.size() - 1) + ", \"memo\": \"受付";
+  files::write_all(P().STATE_FILE, damaged);
+  ASSERT_TRUE(watch_main(hooks(3)));
+  EXPECT_TRUE(exists(path)) << "not checked again";
+  EXPECT_EQ(pages_written(), 0u);
+  // What could be read stays whole; the day's tidy adds its own mark.
+  Json now = json::parse(files::read_all(P().STATE_FILE));
+  now.erase("tidied");
+  EXPECT_EQ(json::dump_line(now), whole);
+  std::vector<std::string> aside;
+  for (const std::string& name : names_in(data())) {
+    if (name.rfind(".watch_state.json.damaged-", 0) == 0) aside.push_back(name);
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(files::read_all(files::join(data(), aside[0])), damaged);
+  const std::vector<std::string> log = log_messages();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& m) { return has(m, "状態ファイル「.watch_state.json」が壊れていた"); }),
+            1)
+      << log_text();
 }
 
 // A file that cannot be moved is checked once; it is taken up again only

@@ -258,8 +258,8 @@ TEST_F(EdgesTest, NamesAreLoggedAndShownAsTheyAre) {
 // Two files of one second (a clock that stands still) give two pages, not
 // one page written twice.
 TEST_F(EdgesTest, TwoPagesOfTheSameSecondKeepTheirOwnNames) {
-  const std::string faketime = "/usr/bin/faketime";
-  if (!files::exists(faketime)) GTEST_SKIP() << "faketime is not installed";
+  const std::string faketime = fake_clock_exe();
+  if (faketime.empty()) GTEST_SKIP() << "faketime is not installed";
 #if defined(__SANITIZE_ADDRESS__)
   h_.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
 #endif

@@ -6,6 +6,9 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -32,6 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kDropped = "予約一覧.csv";
+// Another list, for a row with two.
+const std::string kNextWeek = "予約一覧_翌週.csv";
 
 // Makes a folder read-only for everyone, root included: for root through the
 // immutable attribute (nothing can be made, renamed or removed in the folder,
@@ -59,12 +64,14 @@ std::string make_read_only(const std::string& dir, bool on) {
 
 // Puts the data folder on a small disk of its own (a tmpfs; root only) with
 // the settings, import configurations, log and state, then fills that disk
-// to the last byte with "filler". Gives the reason when mounting is refused.
-std::string data_folder_on_a_full_disk(const ScratchHome& h) {
+// with "filler" until only `left` bytes are free. Gives the reason when
+// mounting is refused.
+std::string data_folder_on_a_disk_with(const ScratchHome& h, off_t left) {
   const fs::path data = files::to_path(h.data);
   const fs::path kept = files::to_path(h.data + ".kept");
   fs::copy(data, kept, fs::copy_options::recursive);
-  if (mount("tmpfs", h.data.c_str(), "tmpfs", 0, "size=256k") != 0) {
+  if (geteuid() != 0) return "mounting a small disk needs root";
+  if (mount("tmpfs", h.data.c_str(), "tmpfs", 0, "size=1m") != 0) {
     return std::string("a tmpfs cannot be mounted here: ") + std::strerror(errno);
   }
   for (const char* name : {"医院設定.json", "取り込み設定", "watch_log.txt", ".watch_state.json"}) {
@@ -78,9 +85,53 @@ std::string data_folder_on_a_full_disk(const ScratchHome& h) {
   const std::string byte(1, 'f');
   while (write(fd, byte.data(), 1) > 0) {
   }
+  if (left > 0) {
+    struct stat st {};
+    fstat(fd, &st);
+    if (ftruncate(fd, st.st_size - left) != 0) return "cannot make room beside the filler";
+  }
   close(fd);
   return "";
 }
+
+// Counts the times the watcher opens the drop folder to list it: one look
+// per pass, the event that says a pass has gone by.
+class DropFolderLooks {
+ public:
+  explicit DropFolderLooks(const std::string& inbox) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) inotify_add_watch(fd_, inbox.c_str(), IN_OPEN | IN_ONLYDIR);
+  }
+  ~DropFolderLooks() {
+    if (fd_ >= 0) close(fd_);
+  }
+  // Waits for `n` looks from now on (those before are dropped).
+  bool wait(int n, std::chrono::milliseconds limit = 30s) {
+    drain();
+    int seen = 0;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (seen < n) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) > 0) seen += drain();
+    }
+    return true;
+  }
+
+ private:
+  int drain() {
+    int events = 0;
+    alignas(inotify_event) char buf[4096];
+    ssize_t n;
+    while ((n = read(fd_, buf, sizeof buf)) > 0) {
+      for (char* at = buf; at < buf + n; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len) {
+        if (reinterpret_cast<inotify_event*>(at)->mask & IN_OPEN) ++events;
+      }
+    }
+    return events;
+  }
+  int fd_;
+};
 
 // The copies of the dropped list: in the drop folder under its own name, in
 // 済み and エラー under "{stamp}_{name}" (or "{stamp}_{n}_{name}").
@@ -130,7 +181,7 @@ struct FaultCase {
   std::function<void(ScratchHome&)> before;
   // The fault, brought about while the watcher runs and before the list is
   // dropped. Gives the reason when this machine cannot bring it about.
-  std::function<std::string(ScratchHome&)> inject;
+  std::function<std::string(ScratchHome&, Proc&)> inject;
   // The list already waits in the drop folder when the watcher starts.
   bool drop_first;
   // The watcher survives the fault (false: it ends with the failure box and
@@ -152,6 +203,11 @@ std::string state_with_memo() {
   return "{\"remind_" + today_iso() + "\": true, \"memo\": \"受付メモ: 月曜は早番\"}";
 }
 
+// The same with the day's tidy done.
+std::string tidied_state_with_memo() {
+  return "{\"remind_" + today_iso() + "\": true, \"memo\": \"受付メモ: 月曜は早番\", \"tidied\": \"" + today_iso() + "\"}";
+}
+
 void truncate_to_half(const std::string& path) {
   const std::string text = files::read_all(path);
   files::write_all(path, text.substr(0, text.size() / 2));
@@ -163,11 +219,40 @@ void expect_failure_box(const std::string& out) {
   EXPECT_EQ(out.substr(out.size() - 2), "\n\n") << out;
 }
 
+// The log's words for a write that found no room.
+const std::string kNoRoom = "ディスクの空きが足りません。次のファイルを書き込めません: ";
+
+// A full disk is told once and never blamed on the list: no check failed,
+// no pass failed, no page names it.
+void expect_no_room_told_once(const ScratchHome& h) {
+  const std::vector<std::string> lines = h.log_lines();
+  EXPECT_EQ(count_containing(lines, kNoRoom), 1u) << files::read_all(h.log);
+  EXPECT_EQ(count_containing(lines, "実行エラー"), 0u) << files::read_all(h.log);
+  EXPECT_EQ(count_containing(lines, "監視ループでエラー"), 0u) << files::read_all(h.log);
+  EXPECT_EQ(count_containing(lines, "実行完了: "), 0u) << files::read_all(h.log);
+  EXPECT_EQ(page_count(h), 0u);
+  EXPECT_FALSE(fs::exists(files::to_path(h.errors)));
+}
+
+// The damaged state was named once in the log and kept whole beside the
+// new one.
+void expect_state_set_aside_once(const ScratchHome& h, const std::string& before) {
+  std::vector<std::string> aside;
+  for (const std::string& name : ScratchHome::names(h.data)) {
+    if (name.rfind(".watch_state.json.damaged-", 0) == 0) aside.push_back(name);
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  const std::string text = files::read_all(files::join(h.data, aside[0]));
+  EXPECT_EQ(text, before.substr(0, before.size() / 2));
+  EXPECT_EQ(count_containing(h.log_lines(), "状態ファイル「.watch_state.json」が壊れていたため、「" + aside[0] + "」として残し"), 1u)
+      << files::read_all(h.log);
+}
+
 const std::vector<FaultCase>& cases() {
   static const std::vector<FaultCase> all = {
       {"DataFolderReadOnly",
        nullptr,
-       [](ScratchHome& h) { return make_read_only(h.data, true); },
+       [](ScratchHome& h, Proc&) { return make_read_only(h.data, true); },
        false,
        true,
        Place::drop,
@@ -181,7 +266,7 @@ const std::vector<FaultCase>& cases() {
 
       {"DataFolderReplacedByAFile",
        nullptr,
-       [](ScratchHome& h) {
+       [](ScratchHome& h, Proc&) {
          // Nothing at all can be written there any more, the log included.
          fs::rename(files::to_path(h.data), files::to_path(h.data + ".aside"));
          files::write_all(h.data, "not a folder");
@@ -206,11 +291,10 @@ const std::vector<FaultCase>& cases() {
        false,
        true,
        Place::drop,
-       {"実行エラー: ", "監視ループでエラー:"},
+       {kNoRoom},
        [](ScratchHome& h, Proc&) {
-         // The log never names a result page that was not written.
-         EXPECT_EQ(count_containing(h.log_lines(), "実行完了: "), 0u) << files::read_all(h.log);
-         EXPECT_TRUE(h.pages("ミオラ結果_").empty());
+         expect_no_room_told_once(h);
+         // No room for the notice either.
          EXPECT_TRUE(h.opened().empty());
        },
        [](ScratchHome&, Proc& watcher) {
@@ -227,12 +311,21 @@ const std::vector<FaultCase>& cases() {
        nullptr,
        // The data folder's disk fills up to the last byte while the watcher
        // runs: not even the state can be saved.
-       data_folder_on_a_full_disk,
+       [](ScratchHome& h, Proc&) { return data_folder_on_a_disk_with(h, 0); },
        false,
        true,
        Place::drop,
-       {"監視ループでエラー:"},
+       {},
        [](ScratchHome& h, Proc&) {
+         // Not even the log may take the line: at most once, and the pass
+         // never fails over it.
+         // (A line of its own: the settings' kept copy that could not be
+         // written says why in its own words.)
+         const std::vector<std::string> lines = h.log_lines();
+         EXPECT_LE(std::count_if(lines.begin(), lines.end(),
+                                 [](const std::string& l) { return l.size() > 20 && l.compare(20, kNoRoom.size(), kNoRoom) == 0; }),
+                   1) << files::read_all(h.log);
+         EXPECT_EQ(count_containing(h.log_lines(), "監視ループでエラー"), 0u) << files::read_all(h.log);
          // A full disk gets nothing new: no page, no half-made file (the
          // lock of the state is an empty file, made by the save that failed).
          EXPECT_EQ(ScratchHome::names(h.data),
@@ -242,9 +335,29 @@ const std::vector<FaultCase>& cases() {
        },
        [](ScratchHome& h, Proc&) { fs::remove(files::to_path(h.data + "/filler")); }},
 
+      {"DataFolderNearlyFull",
+       nullptr,
+       // 32 KB left on the data folder's disk: room for the log, the state
+       // and a notice, not for the result page.
+       [](ScratchHome& h, Proc&) { return data_folder_on_a_disk_with(h, 32 * 1024); },
+       false,
+       true,
+       Place::drop,
+       {kNoRoom},
+       [](ScratchHome& h, Proc&) {
+         expect_no_room_told_once(h);
+         const std::vector<std::string> lines = h.log_lines();
+         EXPECT_EQ(count_containing(lines, kNoRoom + h.data + "/ミオラ結果_"), 1u) << files::read_all(h.log);
+         // The notice, once: the list is not to blame.
+         ASSERT_TRUE(h.wait_opened(1));
+         EXPECT_EQ(h.opened(), std::vector<std::string>{files::join(h.data, "ディスクの空きが足りません.html")});
+         EXPECT_NE(files::read_all(h.opened()[0]).find("予約一覧のファイルに問題があるわけではありません"), std::string::npos);
+       },
+       [](ScratchHome& h, Proc&) { fs::remove(files::to_path(h.data + "/filler")); }},
+
       {"DropFolderRemovedWhileWatching",
        nullptr,
-       [](ScratchHome& h) {
+       [](ScratchHome& h, Proc&) {
          fs::remove_all(files::to_path(h.inbox));
          // Several passes over a drop folder that is not there.
          std::this_thread::sleep_for(1500ms);
@@ -265,7 +378,7 @@ const std::vector<FaultCase>& cases() {
        [](ScratchHome& h) {
          files::write_all(files::join(h.data, "医院設定.json"), R"({"clinic_name": "かえで歯科"})");
        },
-       [](ScratchHome& h) {
+       [](ScratchHome& h, Proc&) {
          files::write_all(files::join(h.data, "医院設定.json"), std::string("\x00\xff{{ 設定\"", 12) + "]]");
          return std::string();
        },
@@ -287,9 +400,84 @@ const std::vector<FaultCase>& cases() {
        },
        nullptr},
 
+      {"SettingsReplacedByAFifoWhileWatching",
+       [](ScratchHome& h) {
+         files::write_all(files::join(h.data, "医院設定.json"), R"({"clinic_name": "かえで歯科"})");
+       },
+       [](ScratchHome& h, Proc&) {
+         // A named pipe no one writes to: opening it to read would wait for
+         // ever.
+         const std::string settings = files::join(h.data, "医院設定.json");
+         fs::remove(files::to_path(settings));
+         if (mkfifo(settings.c_str(), 0600) != 0) return std::string("no named pipe here");
+         return std::string();
+       },
+       false,
+       true,
+       Place::done,
+       {"実行完了: " + kDropped + "（5件）", "医院設定.json を使えません（前に読み込めた設定のままチェックします）"},
+       [](ScratchHome& h, Proc& watcher) {
+         EXPECT_EQ(count_containing(h.log_lines(), "医院設定.json を使えません"), 1u) << files::read_all(h.log);
+         ASSERT_EQ(h.pages("ミオラ結果_").size(), 1u);
+         const std::string page = files::read_all(h.pages("ミオラ結果_")[0]);
+         EXPECT_NE(page.find("かえで歯科"), std::string::npos);
+         EXPECT_NE(page.find("医院設定.json の設定を使えませんでした"), std::string::npos);
+         // A new start does not wait on the pipe either.
+         RunOutput r = h.run({}, 20s);
+         EXPECT_EQ(r.exit, 0) << r.out;
+         EXPECT_NE(r.out.find("取り込みフォルダに予約一覧がありません。"), std::string::npos) << r.out;
+         EXPECT_TRUE(watcher.running());
+       },
+       nullptr},
+
+      {"ListLeftInCheckingByAKilledManualCheck",
+       // The watcher's checks take 3 seconds, so that it is still checking
+       // the dropped list while a manual check claims another.
+       [](ScratchHome& h) { h.env["SORUNE_TEST_CHECK_MS"] = "3000"; },
+       [](ScratchHome& h, Proc& watcher) {
+         const std::string work = files::join(h.inbox, "チェック中");
+         if (!eventually([&] { return fs::exists(files::to_path(files::join(work, kDropped))); })) {
+           return std::string("the watcher never took the list");
+         }
+         // Held still while a manual check claims next week's list and is
+         // killed in the middle, then a new list of that name comes.
+         watcher.kill(SIGSTOP);
+         const std::string next = ScratchHome::put(source_file(kCsv), h.inbox, kNextWeek);
+         h.env["SORUNE_TEST_CHECK_MS"] = "600000";
+         Proc manual = h.start({next});
+         const bool claimed = eventually([&] { return fs::exists(files::to_path(files::join(work, kNextWeek))); });
+         manual.kill(SIGKILL);
+         manual.wait(10s);
+         if (claimed) ScratchHome::put(source_file(kCsv), h.inbox, kNextWeek);
+         watcher.kill(SIGCONT);
+         EXPECT_TRUE(claimed) << "the manual check never claimed its list";
+         return std::string();
+       },
+       true,
+       true,
+       Place::done,
+       {"実行完了: " + kDropped + "（5件）"},
+       [](ScratchHome& h, Proc&) {
+         // Back at the next pass under a free name, beside the new one of
+         // its name: both checked, neither lost.
+         const std::string back = "予約一覧_翌週 (2).csv";
+         ASSERT_TRUE(eventually([&] { return copies(h, kNextWeek).size() == 1 && copies(h, back).size() == 1 &&
+                                             copies(h, kNextWeek)[0].folder == "済み" && copies(h, back)[0].folder == "済み"; }))
+             << files::read_all(h.log);
+         for (const std::string& name : {kNextWeek, back}) {
+           EXPECT_EQ(files::read_all(copies(h, name)[0].path), files::read_all(source_file(kCsv))) << name;
+         }
+         EXPECT_EQ(count_containing(h.log_lines(), "チェックの途中で止まっていたファイルを取り込みフォルダに戻しました: " +
+                                                       kNextWeek + "（同じ名前の新しいファイルがあるため「" + back + "」として）"),
+                   1u)
+             << files::read_all(h.log);
+         EXPECT_TRUE(eventually([&] { return !fs::exists(files::to_path(files::join(h.inbox, "チェック中"))); }));
+       },
+       nullptr},
+
       {"SettingsOfTheWrongShapeWhileWatching",
        nullptr,
-       [](ScratchHome& h) {
+       [](ScratchHome& h, Proc&) {
          files::write_all(files::join(h.data, "医院設定.json"), R"({"slot_min": "十五分"})");
          return std::string();
        },
@@ -313,7 +501,7 @@ const std::vector<FaultCase>& cases() {
 
       {"LogMadeUnwritableWhileWatching",
        nullptr,
-       [](ScratchHome& h) {
+       [](ScratchHome& h, Proc&) {
          // A folder where the log file belongs: no one, root included, can
          // append to it.
          fs::rename(files::to_path(h.log), files::to_path(h.log + ".before"));
@@ -345,10 +533,13 @@ const std::vector<FaultCase>& cases() {
        Place::done,
        {"実行完了: " + kDropped + "（5件）"},
        [](ScratchHome& h, Proc&) {
-         // Read as empty and replaced whole by the next save.
+         // Named once and set aside; what could be read of it (the day's
+         // settled reminder) stays, the member cut in half is lost.
+         expect_state_set_aside_once(h, state_with_memo());
          Json state = json::parse(files::read_all(h.state));
          ASSERT_TRUE(state.is_object());
          EXPECT_EQ(state.value("last_run", ""), today_iso());
+         EXPECT_EQ(state.value("remind_" + today_iso(), false), true);
          EXPECT_FALSE(state.contains("memo"));
          EXPECT_EQ(count_containing(h.log_lines(), "監視ループでエラー"), 0u);
          // The list's page only: a day with a list taken up has no reminder.
@@ -358,8 +549,10 @@ const std::vector<FaultCase>& cases() {
        nullptr},
 
       {"StateTruncatedToHalfWhileWatching",
-       [](ScratchHome& h) { files::write_all(h.state, state_with_memo()); },
-       [](ScratchHome& h) {
+       // The day's tidy is done already, so the state the watcher holds is
+       // the file as it was cut.
+       [](ScratchHome& h) { files::write_all(h.state, tidied_state_with_memo()); },
+       [](ScratchHome& h, Proc&) {
          truncate_to_half(h.state);
          return std::string();
        },
@@ -368,14 +561,11 @@ const std::vector<FaultCase>& cases() {
        Place::done,
        {"実行完了: " + kDropped + "（5件）"},
        [](ScratchHome& h, Proc&) {
-         // The watcher writes back whole what it read at its start (the
-         // day's tidy, before or after the list, looked at on its own).
-         std::string state = files::read_all(h.state);
-         const std::string tidied = ", \"tidied\": \"" + today_iso() + "\"";
-         ASSERT_NE(state.find(tidied), std::string::npos) << state;
-         state.erase(state.find(tidied), tidied.size());
-         EXPECT_EQ(state, "{\"remind_" + today_iso() + "\": true, \"memo\": \"受付メモ: 月曜は早番\", \"last_run\": \"" +
-                              today_iso() + "\"}");
+         // Named once and set aside; the watcher writes back whole what it
+         // read at its start.
+         expect_state_set_aside_once(h, tidied_state_with_memo());
+         EXPECT_EQ(files::read_all(h.state), tidied_state_with_memo().substr(0, tidied_state_with_memo().size() - 1) +
+                                                 ", \"last_run\": \"" + today_iso() + "\"}");
        },
        nullptr},
   };
@@ -404,14 +594,16 @@ TEST_P(WatcherFault, TheDroppedListIsNeverLost) {
   std::optional<Proc> watcher(h_.start({"--watch"}));
   ASSERT_TRUE(eventually([&] { return count_containing(h_.log_lines(), "監視を開始しました") > 0; }))
       << watcher->out();
+  DropFolderLooks looks(h_.inbox);
   if (c.inject) {
-    const std::string why_not = c.inject(h_);
+    const std::string why_not = c.inject(h_, *watcher);
     if (!why_not.empty()) GTEST_SKIP() << "cannot bring the fault about here: " << why_not;
   }
   if (!c.drop_first) drop();
 
   // Wait until the fault has shown: the watcher ended, the list arrived, or
-  // two passes failed over it (the second shows it is taken up again).
+  // the log says what the row expects and three more passes went by (so
+  // that a list taken up again, or a line said again, would show).
   auto in_place = [&](Place p) {
     const std::vector<Copy> found = copies(h_, kDropped);
     return found.size() == 1 && found[0].folder == place_label(p);
@@ -420,8 +612,12 @@ TEST_P(WatcherFault, TheDroppedListIsNeverLost) {
     ASSERT_EQ(watcher->wait(30s), 1) << watcher->out();
     expect_failure_box(watcher->out());
   } else if (c.place == Place::drop) {
-    ASSERT_TRUE(eventually([&] { return count_containing(h_.log_lines(), "監視ループでエラー") >= 2; }))
-        << files::read_all(h_.log);
+    ASSERT_TRUE(eventually([&] {
+      const std::vector<std::string> lines = h_.log_lines();
+      return std::all_of(c.log_has.begin(), c.log_has.end(),
+                         [&](const std::string& text) { return count_containing(lines, text) > 0; });
+    })) << files::read_all(h_.log);
+    ASSERT_TRUE(looks.wait(3)) << files::read_all(h_.log);
   } else {
     ASSERT_TRUE(eventually([&] { return in_place(c.place); })) << files::read_all(h_.log);
   }
@@ -452,12 +648,22 @@ TEST_P(WatcherFault, TheDroppedListIsNeverLost) {
   ASSERT_TRUE(eventually([&] { return in_place(Place::done); })) << files::read_all(h_.log) << watcher->out();
   found = copies(h_, kDropped);
   EXPECT_EQ(files::read_all(found[0].path), dropped_bytes);
-  ASSERT_TRUE(h_.wait_opened(1));
   const std::vector<std::string> results = h_.pages("ミオラ結果_");
   ASSERT_FALSE(results.empty());
-  EXPECT_EQ(h_.opened().back(), results.back());
+  // Opened, after a notice the fault may have opened (each by a stand-in
+  // of its own, so in either order).
+  EXPECT_TRUE(eventually([&] {
+    const std::vector<std::string> opened = h_.opened();
+    return std::find(opened.begin(), opened.end(), results.back()) != opened.end();
+  })) << testing::PrintToString(h_.opened());
   EXPECT_EQ(half_pages(h_), std::vector<std::string>{});
   EXPECT_TRUE(watcher->running()) << watcher->out();
+  // Room again is said once.
+  if (c.place == Place::drop && std::find(c.log_has.begin(), c.log_has.end(), kNoRoom) != c.log_has.end()) {
+    // Said at the end of the pass that took the list again.
+    EXPECT_TRUE(eventually([&] { return count_containing(h_.log_lines(), "ディスクの空きができたため") > 0; }));
+    EXPECT_EQ(count_containing(h_.log_lines(), "ディスクの空きができたため"), 1u) << files::read_all(h_.log);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, WatcherFault, ::testing::ValuesIn(cases()),

@@ -15,18 +15,8 @@
 namespace sorune::e2e {
 namespace {
 
-// faketime where the started programs look for it (their PATH is the
-// stand-in folder, then /usr/bin and /bin).
-std::string faketime_path() {
-  for (const char* dir : {"/usr/bin", "/bin"}) {
-    const std::string path = std::string(dir) + "/faketime";
-    if (files::exists(path)) return path;
-  }
-  return "";
-}
-
 TEST(RemindE2eTest, FaketimeAtEightOnFirstOfJuneOpensTheJuneReminder) {
-  const std::string faketime = faketime_path();
+  const std::string faketime = fake_clock_exe();
   if (faketime.empty()) {
     GTEST_SKIP() << "faketime is not installed (Debian: apt-get install faketime, or scripts/install-deps.sh); "
                     "the morning reminder is not tried at a set time";
@@ -63,11 +53,13 @@ TEST(RemindE2eTest, FaketimeAtEightOnFirstOfJuneOpensTheJuneReminder) {
   EXPECT_NE(bytes.find("<b>「sorune_取込」フォルダ</b> に保存"), std::string::npos);
   EXPECT_NE(bytes.find("src=\"data:image/"), std::string::npos) << "the mascot from the bundle";
 
-  // The watcher runs until it is ended from outside; faketime ends with it.
+  // The watcher runs until it is ended from outside (the clock's stand-in
+  // became the watcher itself).
   const std::vector<pid_t> sorune = h.live_processes();
   ASSERT_EQ(sorune.size(), 1u);
   ::kill(sorune.front(), SIGTERM);
-  EXPECT_TRUE(watcher.wait(10s).has_value()) << "faketime did not end with the watcher";
+  watcher.wait(10s);
+  EXPECT_FALSE(watcher.running()) << "the watcher did not end";
   EXPECT_TRUE(eventually([&] { return h.live_processes().empty(); }, 10s));
 }
 

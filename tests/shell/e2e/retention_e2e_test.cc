@@ -19,14 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string faketime_path() {
-  for (const char* dir : {"/usr/bin", "/bin"}) {
-    const std::string path = std::string(dir) + "/faketime";
-    if (files::exists(path)) return path;
-  }
-  return "";
-}
-
 bool there(const std::string& path) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(files::to_path(path), ec));
@@ -49,7 +41,7 @@ void end_watchers(ScratchHome& h, Proc& started) {
 const std::string kTidied = "古いファイルを片付けました";
 
 TEST(RetentionE2eTest, OldFilesGoOnceADayAtTheWatchersFirstPassAndAtSetup) {
-  const std::string faketime = faketime_path();
+  const std::string faketime = fake_clock_exe();
   if (faketime.empty()) GTEST_SKIP() << "faketime is not installed (Debian: apt-get install faketime)";
   ScratchHome h;
 #if defined(__SANITIZE_ADDRESS__)

@@ -203,8 +203,8 @@ TEST(ReviewE2eTest, TheSecondCheckMarksTheMovedBookingNewAndListsWhatIsGone) {
 }
 
 TEST(ReviewE2eTest, AMarkedFindingIsFoldedOnTheNextPage) {
-  const std::string faketime = "/usr/bin/faketime";
-  if (!files::exists(faketime)) {
+  const std::string faketime = fake_clock_exe();
+  if (faketime.empty()) {
     GTEST_SKIP() << "faketime is not installed (Debian: apt-get install faketime); marks hold only for days from "
                     "today on, and the sample's days are set in July 2026";
   }

@@ -323,6 +323,14 @@ std::size_t count_containing(const std::vector<std::string>& lines, const std::s
 
 std::string sorune_exe() { return SORUNE_EXE; }
 
+std::string fake_clock_exe() {
+  for (const char* lib : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                          "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1", "/usr/lib/faketime/libfaketime.so.1"}) {
+    if (files::exists(lib)) return SORUNE_FAKE_CLOCK;
+  }
+  return "";
+}
+
 std::string source_file(const std::string& rel) { return std::string(SORUNE_SOURCE_DIR) + "/" + rel; }
 
 }  // namespace sorune::e2e

@@ -119,6 +119,9 @@ std::size_t count_containing(const std::vector<std::string>& lines, const std::s
 
 // Paths of the built program and of the source tree's files.
 std::string sorune_exe();
+// The stand-in for the faketime command (tests/fixtures/fake_clock_main.cc),
+// taking the same arguments; "" where libfaketime is not installed.
+std::string fake_clock_exe();
 std::string source_file(const std::string& rel);
 
 // The exports the end-to-end tests drop, relative to the source tree: a
