@@ -328,9 +328,12 @@ const std::vector<FaultCase>& cases() {
          EXPECT_EQ(count_containing(h.log_lines(), "監視ループでエラー"), 0u) << files::read_all(h.log);
          // A full disk gets nothing new: no page, no half-made file (the
          // lock of the state is an empty file, made by the save that failed).
-         EXPECT_EQ(ScratchHome::names(h.data),
-                   (std::vector<std::string>{".watch_state.json", ".watch_state.lock", "filler", "watch_log.txt",
-                                             "医院設定.json", "取り込み設定"}));
+         // The watcher keeps trying to save, so a temporary file may be
+         // there for a moment; one left behind never goes.
+         const std::vector<std::string> want = {".watch_state.json", ".watch_state.lock", "filler", "watch_log.txt",
+                                                "医院設定.json", "取り込み設定"};
+         EXPECT_TRUE(eventually([&] { return ScratchHome::names(h.data) == want; }, 10s))
+             << testing::PrintToString(ScratchHome::names(h.data));
          EXPECT_TRUE(h.opened().empty());
        },
        [](ScratchHome& h, Proc&) { fs::remove(files::to_path(h.data + "/filler")); }},
