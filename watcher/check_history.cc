@@ -202,7 +202,7 @@ CheckHistory read_history(const std::string& base, TimePoint now) {
   return {};
 }
 
-void record_check(const std::string& base, const CheckHistory& check, TimePoint now) {
+void record_check(const std::string& base, const CheckHistory& check, TimePoint now, int keep_days) {
   std::optional<platform::FileLock> lock = take_lock(base);
   OnDisk on_disk = read_file(history_path(base));
   if (on_disk.damaged) {
@@ -211,7 +211,8 @@ void record_check(const std::string& base, const CheckHistory& check, TimePoint 
   }
   // A file that could not be set aside is not written over either.
   if (on_disk.damaged) throw FileError("チェックの記録「" + std::string(HISTORY_FILE_NAME) + "」が壊れていて、書き直せません");
-  const std::string keep_from = log_time_text(now - std::chrono::days(HISTORY_KEEP_DAYS));
+  // The empty text sorts before every time: nothing is old enough to go.
+  const std::string keep_from = keep_days > 0 ? log_time_text(now - std::chrono::days(keep_days)) : "";
   files::write_all(history_path(base), history_text(with_check(std::move(on_disk.history), check, keep_from)));
 }
 

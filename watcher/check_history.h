@@ -10,7 +10,7 @@
 //     "category": "患者二重予約", "message": "...",
 //     "bookings": [["9:00", "9:30", "Dr1", "院長", "102458", "小野　真由美"], ...]}]}}}
 // each booking as [start, end, chair, staff, patient_no, name]. One entry per
-// day; an entry whose check is more than HISTORY_KEEP_DAYS old goes at the
+// day; an entry whose check is older than the clinic's keep_days goes at the
 // next record.
 #pragma once
 
@@ -28,7 +28,8 @@ inline constexpr std::string_view HISTORY_FILE_NAME = ".check_history.json";
 // The file beside it whose lock gives one process at a time the turn to
 // rewrite it.
 inline constexpr std::string_view HISTORY_LOCK_NAME = ".check_history.lock";
-// How long a day's record is kept after its check, in days.
+// How long a day's record is kept after its check, in days, where no
+// period is given (the clinic's keep_days is).
 inline constexpr int HISTORY_KEEP_DAYS = 90;
 // The largest history read; a bigger file counts as damaged.
 inline constexpr std::uintmax_t HISTORY_MAX_BYTES = 64u << 20;
@@ -53,10 +54,12 @@ CheckHistory with_check(CheckHistory history, const CheckHistory& check, std::st
 CheckHistory read_history(const std::string& base, TimePoint now);
 
 // Records `check` (made at `now`) into the history of `base`: waits for the
-// lock, reads the file afresh, puts the check in (with_check, keeping
-// HISTORY_KEEP_DAYS before `now`), writes the file whole through a
-// temporary file. Throws FileError when the lock cannot be taken or the
-// file cannot be written; the file is then as it was.
-void record_check(const std::string& base, const CheckHistory& check, TimePoint now);
+// lock, reads the file afresh, puts the check in (with_check, keeping the
+// checks of the last `keep_days` days before `now`; 0 keeps every check),
+// writes the file whole through a temporary file. Throws FileError when the
+// lock cannot be taken or the file cannot be written; the file is then as
+// it was.
+void record_check(const std::string& base, const CheckHistory& check, TimePoint now,
+                  int keep_days = HISTORY_KEEP_DAYS);
 
 }  // namespace sorune

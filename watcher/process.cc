@@ -109,12 +109,14 @@ Review review_of_check(const WatchPlaces& p, const PatrolResult& checked, const 
   return review;
 }
 
-// Puts the check of `page` into the history; a history that cannot be
+// Puts the check of `page` into the history, kept as long as the clinic's
+// keep_days (all of it while the settings in use are not the clinic's: a
+// default period must not cut a longer one short); a history that cannot be
 // written costs a log line, never the check.
-void record_in_history(const WatchPlaces& p, CheckHistory days, const std::string& page, TimePoint at) {
+void record_in_history(Watcher& w, CheckHistory days, const std::string& page, TimePoint at) {
   for (auto& [day, record] : days) record.page = files::file_name(page);
   try {
-    record_check(p.BASE, days, at);
+    record_check(w.places().BASE, days, at, w.settings_are_the_clinics() ? w.settings().keep_days : 0);
   } catch (...) {
     log("チェックの記録を保存できません（次のページは前回との比較なしになります）:\n" + failure_trace_current());
   }
@@ -223,7 +225,7 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
     if (!failure) {
       page = new_page_path(p.BASE, "ミオラ結果_", stamp);
       write_new_page(page, html, "実行完了: " + log_value(claim.name) + "（" + std::to_string(checked.count) + "件）→ ");
-      record_in_history(p, std::move(checked.days), page, at);
+      record_in_history(w, std::move(checked.days), page, at);
       result.outcome = ProcessResult::Outcome::checked;
     }
   } catch (...) {
@@ -285,7 +287,7 @@ ProcessResult check_in_place(Watcher& w, std::string_view path, std::optional<Ti
       page = new_page_path(w.places().BASE, "ミオラ結果_", stamp);
       write_new_page(page, checked.html,
                      "実行完了: " + log_value(own) + "（" + std::to_string(checked.count) + "件、元の場所のまま）→ ");
-      record_in_history(w.places(), std::move(checked.days), page, at);
+      record_in_history(w, std::move(checked.days), page, at);
       result.outcome = ProcessResult::Outcome::checked;
     }
   } catch (...) {

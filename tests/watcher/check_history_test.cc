@@ -156,6 +156,27 @@ TEST_F(CheckHistoryFileTest, ChecksRecordedOneAfterAnotherAllStay) {
   EXPECT_EQ(after.count(kD3), 1u) << "checked less than 90 days before";
 }
 
+// The clinic's keep_days decides how long a day's check stays; 0 keeps
+// every one.
+TEST_F(CheckHistoryFileTest, AChecksDayStaysForTheClinicsKeepDays) {
+  struct Case {
+    int keep_days;
+    int days_later;
+    bool kept;
+  } cases[] = {{30, 29, true}, {30, 31, false}, {365, 200, true}, {365, 366, false}, {0, 3000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("keep_days " + std::to_string(c.keep_days) + ", " + std::to_string(c.days_later) + " days later");
+    std::filesystem::remove(files::to_path(files::join(data(), ".check_history.json")));
+    const auto t1 = local_time(2026, 7, 5, 18, 0, 0);
+    const auto later = t1 + std::chrono::days(c.days_later);
+    record_check(data(), check(log_time_text(t1), {kD1}), t1, c.keep_days);
+    record_check(data(), check(log_time_text(later), {kD2}), later, c.keep_days);
+    const CheckHistory h = read_history(data(), later);
+    EXPECT_EQ(h.count(kD1), c.kept ? 1u : 0u);
+    EXPECT_EQ(h.count(kD2), 1u);
+  }
+}
+
 TEST_F(CheckHistoryFileTest, ADamagedFileIsSetAsideOnceAndTheHistoryStartsAfresh) {
   const auto at = local_time(2026, 7, 6, 8, 0, 0);
   const std::string damaged = "{\"version\": 1, \"days\": {\"令和8";
