@@ -51,7 +51,7 @@ void reset_places() { stored_places() = compute_places(); }
 
 const WatchPlaces& places() { return stored_places(); }
 
-std::string inbox_readme(bool windows) {
+std::string inbox_readme() {
   std::string bar;
   for (int i = 0; i < 24; ++i) bar += "━";
   const std::string lines[] = {
@@ -74,7 +74,7 @@ std::string inbox_readme(bool windows) {
       "※ このメモは消してしまっても問題ありません。",
   };
   std::string text = "\xEF\xBB\xBF";
-  for (const std::string& line : lines) text += line + (windows ? "\r\n" : "\n");
+  for (const std::string& line : lines) text += line + "\n";
   return text;
 }
 
@@ -91,7 +91,7 @@ void ensure_inbox() {
   // folder) is the user's and stays.
   if (fs::exists(fs::symlink_status(files::to_path(readme), ec))) return;
   try {
-    files::write_all(readme, inbox_readme(IS_WIN));
+    files::write_all(readme, files::with_platform_line_ends(inbox_readme()));
   } catch (...) {
     // The readme is only a help; the drop folder works without it.
   }
