@@ -226,8 +226,10 @@ std::string _dashboard(const DayStats* stats, const Settings* settings, const Sh
     const Rank& r = ranking[i];
     if (r.empty == 0) continue;
     if (!worst.empty()) worst += "　";
-    worst += "<b>" + esc(day_label(r.key)) + "</b> " + hours_txt(r.empty, slot_min) + "（" + pct_text(r.pct, 0) +
-             "%）";
+    // The percentage is the day's fill rate, as on its card: said so, lest
+    // it read as the free share beside the free hours.
+    worst += "<b>" + esc(day_label(r.key)) + "</b> 空き " + hours_txt(r.empty, slot_min) + "（埋まり " +
+             pct_text(r.pct, 0) + "%）";
   }
 
   std::string out =
