@@ -8,8 +8,10 @@
 #include "report/dashboard.h"
 #include "report/day_index.h"
 #include "report/page_budget.h"
+#include "report/page_frame.h"
 #include "report/page_helpers.h"
 #include "report/page_print.h"
+#include "report/results_page.h"
 
 namespace sorune {
 
@@ -206,11 +208,8 @@ std::string render_html(const std::vector<AppointmentRecord>& recs, const std::v
   }
   const std::vector<const Issue*> sorted = sorted_by_level(issues);
 
-  std::string out =
-      "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n<title>🦷 ミオラ " +
-      esc(period) + "</title>\n<style>" + std::string(REPORT_CSS) + std::string(DASHBOARD_CSS) +
-      std::string(DAY_INDEX_CSS) + std::string(PRINT_CSS) + "</style>\n</head>\n<body>\n<div class=\"wrap\">\n";
+  std::string out = page_start("🦷 ミオラ " + period, {REPORT_CSS, DASHBOARD_CSS, DAY_INDEX_CSS, PRINT_CSS, RESULTS_LINK_CSS});
+  out += "<div class=\"wrap\">\n";
 
   out += "<header><h1>🦷 ミオラ結果</h1><div class=\"print-clinic\">" + esc(st.clinic_name) + "</div><div class=\"chips\"><span class=\"chip\">📅 " + esc(period) +
          "</span><span class=\"chip\">🗂️ 予約 " + std::to_string(recs.size()) + "件</span><span class=\"chip\">📋 シフト表: " +
@@ -246,14 +245,15 @@ std::string render_html(const std::vector<AppointmentRecord>& recs, const std::v
   if (blocks.left_out() > 0) out += left_out_line(blocks.left_out(), "件の参考情報");
 
   std::string shift_name = esc(src_shift);
-  out += "<footer><a class=\"qa-link\" href=\"ソルネちゃんのQ&amp;A.html\">🦷 わからないことは「ソルネちゃんのQ&amp;A」へ</a><div>" +
+  out += "<footer><a class=\"qa-link\" href=\"ソルネちゃんのQ&amp;A.html\">🦷 わからないことは「ソルネちゃんのQ&amp;A」へ</a> " +
+         results_index_link() + "<div>" +
          esc(st.clinic_name) + " ミオラ ｜ 予約一覧: " + esc(src_yoyaku) + " ｜ シフト表: " +
          (shift_name.empty() ? "なし" : shift_name) + "</div>";
   if (!import_config.empty()) out += "<div class=\"config\">取り込み設定: " + esc(import_config) + "</div>";
   out += "</footer>\n";
   out += "</div>\n";
   if (!index.empty()) out += "<script>" + std::string(DAY_INDEX_SCRIPT) + "</script>\n";
-  out += "</body>\n</html>\n";
+  out += PAGE_END;
   return out;
 }
 

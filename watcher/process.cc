@@ -17,6 +17,7 @@
 #include "report/page_notice.h"
 #include "report/report_html.h"
 #include "watcher/local_time.h"
+#include "watcher/results_list.h"
 #include "watcher/watch_log.h"
 #include "watcher/watch_state.h"
 
@@ -78,6 +79,7 @@ struct Checked {
   std::string html;
   std::size_t count = 0;
   std::optional<ReadFailure> failure;
+  ResultEntry entry;  // what the list of results shows of the check
 };
 
 // The clinic's choice among several import configurations: the state's
@@ -111,7 +113,7 @@ Checked check_file(Watcher& w, const std::string& read_path, std::string_view pa
   }
   if (loaded.failure) {
     loaded.failure->add_context(context);
-    return {"", 0, std::move(loaded.failure)};
+    return {"", 0, std::move(loaded.failure), {}};
   }
   if (w.hooks().check_delay.count() > 0) w.sleep(w.hooks().check_delay);
   const ShiftSchedule* schedule = found.shift ? &*found.shift : nullptr;
@@ -120,7 +122,7 @@ Checked check_file(Watcher& w, const std::string& read_path, std::string_view pa
                                             loaded.source, found.path ? files::file_name(*found.path) : "", true,
                                             &w.settings(), loaded.config),
                                 loaded.recs),
-          loaded.recs.size(), std::nullopt};
+          loaded.recs.size(), std::nullopt, checked_entry(files::file_name(path), loaded.recs, checked.issues)};
 }
 
 // Writes a page under a name of its own, then logs `done` followed by the
@@ -179,6 +181,7 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
     if (!failure) {
       page = new_page_path(p.BASE, "ミオラ結果_", stamp);
       write_new_page(page, html, "実行完了: " + log_value(claim.name) + "（" + std::to_string(checked.count) + "件）→ ");
+      list_result(page, stamp, std::move(checked.entry));
       result.outcome = ProcessResult::Outcome::checked;
     }
   } catch (...) {
@@ -194,6 +197,7 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
       page = new_page_path(p.BASE, "読み取れませんでした_", stamp);
       write_new_page(page,
                      w.with_settings_notice(render_error_html(claim.name, *failure, p.ERROR_DIR, ErrorFilePlace::moved)));
+      list_result(page, stamp, unreadable_entry(claim.name));
     }
     const std::string folder = failed ? "エラー" : "済み";
     MoveOutcome moved = move_file(claim.path, failed ? p.ERROR_DIR : p.DONE_DIR, stamp, claim.name);
@@ -233,6 +237,7 @@ ProcessResult check_in_place(Watcher& w, std::string_view path, std::optional<Ti
       page = new_page_path(w.places().BASE, "ミオラ結果_", stamp);
       write_new_page(page, checked.html,
                      "実行完了: " + log_value(own) + "（" + std::to_string(checked.count) + "件、元の場所のまま）→ ");
+      list_result(page, stamp, std::move(checked.entry));
       result.outcome = ProcessResult::Outcome::checked;
     }
   } catch (...) {
@@ -244,6 +249,7 @@ ProcessResult check_in_place(Watcher& w, std::string_view path, std::optional<Ti
     page = new_page_path(w.places().BASE, "読み取れませんでした_", stamp);
     const std::string folder = files::from_path(files::to_path(own).parent_path());
     write_new_page(page, w.with_settings_notice(render_error_html(result.name, *failure, folder, ErrorFilePlace::in_place)));
+    list_result(page, stamp, unreadable_entry(result.name));
     result.outcome = ProcessResult::Outcome::failed;
   }
   result.page = page;

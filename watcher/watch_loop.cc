@@ -19,6 +19,7 @@
 #include "watcher/held_notice.h"
 #include "watcher/process.h"
 #include "watcher/remind.h"
+#include "watcher/results_list.h"
 #include "watcher/watch_log.h"
 #include "watcher/watch_state.h"
 
@@ -198,6 +199,7 @@ bool watch_main(const WatchHooks& hooks) {
   if (!guard->held()) return false;
 
   ensure_inbox();
+  refresh_results_list();
   log("監視を開始しました（取り込みフォルダ: " + places().INBOX + "）");
   Watcher w(hooks);
   put_back_interrupted(w.places());
