@@ -39,7 +39,7 @@ void check_each_appointment(Day& day) {
       day.issue(Severity::error(), Category::kDateDoubtful,
                 date + " " + r->start() + "～ " + who +
                     " の行から時刻が巻き戻っています。PDFの日付読み取りに失敗し別の日が合算されている可能性があります。"
-                    "この日の判定は参考にせず、開発者に連絡してください",
+                    "この日の判定は参考にせず、PDFを書き出し直しても同じときは、そのPDFを添えて、soruneを医院に入れた方（設定をした担当の方）にご連絡ください",
                 about());
     }
   }

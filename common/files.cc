@@ -13,6 +13,7 @@
 #include "platform/file_read.h"
 #include "platform/file_write.h"
 #include "platform/processes.h"
+#include "platform/sorune_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -69,6 +70,8 @@ std::string with_line_ends(std::string_view text, bool windows) {
   }
   return out;
 }
+
+std::string with_platform_line_ends(std::string_view text) { return with_line_ends(text, IS_WIN); }
 
 std::string temp_path(std::string_view path) {
   // Named after this process and thread: two programs writing the same file

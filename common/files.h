@@ -26,9 +26,15 @@ bool is_dir(std::string_view path);
 // files larger than max_bytes with a FileError.
 std::string read_all(std::string_view path, std::uintmax_t max_bytes = 512ull << 20);
 
-// `text` with every line feed written as the platform's line end: CR LF when
-// `windows` (a CR LF already there stays one line end), LF elsewhere.
+// `text` with every line feed written as CR LF when `windows` (a CR LF
+// already there stays one line end), unchanged otherwise.
 std::string with_line_ends(std::string_view text, bool windows);
+
+// `text` with the line end of the platform the program runs on (CR LF on
+// Windows, LF elsewhere). The one place that decides it, for every text
+// file sorune writes: pages, the log, the drop folder's readme and the
+// settings file.
+std::string with_platform_line_ends(std::string_view text);
 
 // Writes bytes to the file, replacing it whole; throws FileError on failure,
 // whose fault carries the trouble met (a disk without room reads

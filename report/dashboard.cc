@@ -226,8 +226,11 @@ std::string _dashboard(const DayStats* stats, const Settings* settings, const Sh
     const Rank& r = ranking[i];
     if (r.empty == 0) continue;
     if (!worst.empty()) worst += "　";
-    worst += "<b>" + esc(day_label(r.key)) + "</b> " + hours_txt(r.empty, slot_min) + "（" + pct_text(r.pct, 0) +
-             "%）";
+    // The percentage is the day's fill rate, as on its card: said so, lest
+    // it read as the free share beside the free hours.
+    // One entry is never broken across lines, so its figures stay together.
+    worst += "<span class=\"w-day\"><b>" + esc(day_label(r.key)) + "</b> 空き " + hours_txt(r.empty, slot_min) +
+             "（埋まり " + pct_text(r.pct, 0) + "%）</span>";
   }
 
   std::string out =
@@ -302,6 +305,7 @@ const std::string_view DASHBOARD_CSS = R"CSS(
 .fill-detail{font-size:14px;color:#455a64;line-height:2}
 img.sorune-fill{width:96px;height:96px;margin-left:auto}
 .worst{background:#fff3e0;color:#e65100;font-size:14px;border-radius:14px;padding:10px 16px;margin:0 0 14px}
+.w-day{white-space:nowrap}
 details.day{background:#fff;border-radius:14px;overflow:hidden;margin:0 0 8px;box-shadow:0 2px 8px rgba(0,0,0,.05)}
 details.day{content-visibility:auto;contain-intrinsic-size:auto 44px}
 details.day>summary{display:flex;align-items:center;gap:12px;cursor:pointer;list-style:none;padding:10px 14px;font-size:14px}

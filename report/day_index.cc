@@ -125,7 +125,7 @@ const std::string_view DAY_INDEX_CSS = R"CSS(
 .idx-row{display:flex;align-items:flex-start;gap:8px;margin:4px 0}
 .idx-h{flex:none;width:3.2em;font-size:12px;color:#78909c;padding-top:6px}
 .idx-btns{display:flex;flex-wrap:wrap;gap:6px;min-width:0;flex:1}
-.dchips{max-height:136px;overflow-y:auto;padding:2px}
+.dchips{padding:2px}
 .day-index button{font:inherit;font-size:13px;color:#37474f;background:#f5f7f8;border:1px solid #cfd8dc;border-radius:999px;padding:3px 10px;cursor:pointer;display:inline-flex;align-items:center;gap:5px;white-space:nowrap}
 .day-index button:hover{background:#e0f7fa}
 .day-index button[aria-pressed="true"]{background:#00695c;border-color:#00695c;color:#fff}

@@ -5,6 +5,7 @@
 
 #include "common/safe_text.h"
 #include "import/file_kind.h"
+#include "report/page_frame.h"
 #include "report/page_helpers.h"
 
 namespace sorune {
@@ -177,11 +178,8 @@ std::string what_to_do(std::string_view inbox, ErrorFilePlace place) {
 std::string render_error_html(std::string_view filename, const ReadFailure& failure, std::string_view inbox,
                               ErrorFilePlace place) {
   const bool spreadsheet = is_spreadsheet(file_kind(filename).value_or(FileKind::pdf));
-  std::string out =
-      "<!doctype html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n"
-      "<title>sorune ｜ 読み取れませんでした</title>\n<style>" +
-      std::string(ERROR_CSS) + "</style>\n</head>\n<body>\n<div class=\"wrap\">\n";
+  std::string out = page_start("sorune ｜ 読み取れませんでした", {ERROR_CSS});
+  out += "<div class=\"wrap\">\n";
 
   out += "<div class=\"head\">" + sorune_img("sad") + "<div class=\"t\">読み取れませんでした</div><div class=\"f\">" +
          esc(safe_text::quote(filename, 0)) + "</div></div>\n";
@@ -211,7 +209,8 @@ std::string render_error_html(std::string_view filename, const ReadFailure& fail
     out += "<details class=\"tech\"><summary>くわしい情報（お問い合わせのときに使います）</summary><pre>\n" +
            esc(safe_text::clean(failure.trace)) + "</pre></details>\n";
   }
-  out += "</div>\n</body>\n</html>\n";
+  out += "</div>\n";
+  out += PAGE_END;
   return out;
 }
 

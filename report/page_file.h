@@ -1,6 +1,7 @@
 // How a page's text becomes a file: UTF-8 with a byte-order mark and the
-// platform's line ends (CR LF on Windows). Page builders return text; the
-// callers that write pages go through here.
+// platform's line ends (files::with_platform_line_ends). Page builders
+// return text (report/page_frame.h); the callers that write pages go
+// through here.
 #pragma once
 
 #include <string>
@@ -18,7 +19,7 @@ namespace internal {
 
 // The bytes of a page file: the byte-order mark, then `html` with every
 // line feed written as the platform's line end.
-std::string page_bytes(std::string_view html, bool windows_line_ends);
+std::string page_bytes(std::string_view html);
 
 }  // namespace internal
 

@@ -15,7 +15,7 @@ header{background:none;color:#000;border:2px solid #000;border-radius:10px;box-s
 header h1{font-size:20px;margin:0 0 6px}
 .print-clinic{display:block;font-size:15px;font-weight:bold;margin:0 0 6px}
 .chip{background:none;border:1px solid #555;color:#000}
-.day-index,a.qa-link{display:none!important}
+.day-index,a.qa-link,a.index-link{display:none!important}
 .card[hidden]{display:block!important}
 .card,details.info,details.day{content-visibility:visible}
 .banner,.count,.card,.fillbox,.worst,details.day,details.info,.nocard{box-shadow:none;break-inside:avoid}

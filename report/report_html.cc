@@ -10,9 +10,11 @@
 #include "report/day_index.h"
 #include "report/marks_script.h"
 #include "report/page_budget.h"
+#include "report/page_frame.h"
 #include "report/page_helpers.h"
 #include "report/page_print.h"
 #include "report/review_page.h"
+#include "report/results_page.h"
 
 namespace sorune {
 
@@ -299,11 +301,11 @@ std::string render_html(const std::vector<AppointmentRecord>& recs, const std::v
     if (const FindingReview* f = review_of(review, issues, i); f && f->status == FindingStatus::kNew) ++n_new;
   }
 
-  std::string out =
-      "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n<title>🦷 ミオラ " +
-      esc(period) + "</title>\n<style>" + std::string(REPORT_CSS) + std::string(DASHBOARD_CSS) +
-      std::string(DAY_INDEX_CSS) + std::string(PRINT_CSS) + (review ? std::string(REVIEW_CSS) + std::string(kMarksCss) : "") + "</style>\n</head>\n<body>\n<div class=\"wrap\">\n";
+  const std::string_view review_css = review ? std::string_view(REVIEW_CSS) : std::string_view();
+  const std::string_view marks_css = review ? std::string_view(kMarksCss) : std::string_view();
+  std::string out = page_start("🦷 ミオラ " + period,
+                               {REPORT_CSS, DASHBOARD_CSS, DAY_INDEX_CSS, PRINT_CSS, RESULTS_LINK_CSS, review_css, marks_css});
+  out += "<div class=\"wrap\">\n";
 
   out += "<header><h1>🦷 ミオラ結果</h1><div class=\"print-clinic\">" + esc(st.clinic_name) + "</div><div class=\"chips\"><span class=\"chip\">📅 " + esc(period) +
          "</span><span class=\"chip\">🗂️ 予約 " + std::to_string(recs.size()) + "件</span><span class=\"chip\">📋 シフト表: " +
@@ -344,7 +346,8 @@ std::string render_html(const std::vector<AppointmentRecord>& recs, const std::v
   if (blocks.left_out() > 0) out += left_out_line(blocks.left_out(), "件の参考情報");
 
   std::string shift_name = esc(src_shift);
-  out += "<footer><a class=\"qa-link\" href=\"ソルネちゃんのQ&amp;A.html\">🦷 わからないことは「ソルネちゃんのQ&amp;A」へ</a><div>" +
+  out += "<footer><a class=\"qa-link\" href=\"ソルネちゃんのQ&amp;A.html\">🦷 わからないことは「ソルネちゃんのQ&amp;A」へ</a> " +
+         results_index_link() + "<div>" +
          esc(st.clinic_name) + " ミオラ ｜ 予約一覧: " + esc(src_yoyaku) + " ｜ シフト表: " +
          (shift_name.empty() ? "なし" : shift_name) + "</div>";
   if (!import_config.empty()) out += "<div class=\"config\">取り込み設定: " + esc(import_config) + "</div>";
@@ -353,7 +356,7 @@ std::string render_html(const std::vector<AppointmentRecord>& recs, const std::v
   if (review) out += review_data_script(*review);
   if (!index.empty()) out += "<script>" + std::string(DAY_INDEX_SCRIPT) + "</script>\n";
   if (review && !issues.empty()) out += "<script>" + std::string(kMarksScript) + "</script>\n";
-  out += "</body>\n</html>\n";
+  out += PAGE_END;
   return review ? with_marks_notice(out, *review) : out;
 }
 

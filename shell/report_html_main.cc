@@ -4,6 +4,7 @@
 //
 //   report_html LIST [SHIFT] OUT.html
 //   report_html --error FILE_NAME DETAIL_FILE OUT.html [INBOX]
+//   report_html --results RESULTS.json OUT.html
 //
 // Exit status 0 on success, 1 when reading, checking or writing fails (one
 // line on standard error says why and names the file), 2 for wrong arguments
@@ -23,6 +24,7 @@
 #include "report/error_page.h"
 #include "model/json_input.h"
 #include "report/page_file.h"
+#include "report/results_page.h"
 #include "report/report_html.h"
 #include "report/settings_notice.h"
 #include "report/unknown_chairs.h"
@@ -88,13 +90,23 @@ const Command kReportHtml{
     "report_html",
     "使い方: report_html 予約一覧 [シフト表] 出力.html\n"
     "        report_html --error ファイル名 詳細ファイル 出力.html [移動先フォルダ]\n"
+    "        report_html --results 一覧のデータ.json 出力.html\n"
     "予約一覧（PDF・CSV・Excel・JSON）をチェックした結果のページを書き出します。\n"
-    "--error では、読み取れなかったファイルの案内ページを書き出します。\n",
-    2, 5, {"--error"}};
+    "--error では、読み取れなかったファイルの案内ページを書き出します。\n"
+    "--results では、結果の一覧のデータ（.results_index.json）から結果の一覧のページを書き出します。\n",
+    2, 5, {"--error", "--results"}};
 
 const OutputKind kPage{"HTML", {".html", ".htm"}};
 
 int run(const std::vector<std::string>& args) {
+  if (args[0] == "--results") {
+    if (args.size() != 3) throw UsageError(args.size() < 3 ? "引数が足りません。" : "引数が多すぎます。");
+    const CommandInput data{"結果の一覧のデータ", args[1]};
+    check_output(args[2], kPage, {data});
+    const Json doc = read_input(data, [](const std::string& path) { return json::parse(read_text(path)); });
+    write_page(args[2], results_index_html(results_from_json(doc)));
+    return kExitOk;
+  }
   if (args[0] == "--error") {
     if (args.size() < 4) throw UsageError("引数が足りません。");
     const CommandInput detail{"詳細ファイル", args[2]};

@@ -39,7 +39,7 @@ bool copy_with_mtime(const std::string& from, const std::string& to) { return !f
 void write_settings_file(const std::string& base, MadeList& made) {
   const std::string path = files::join(base, MADE_SETTINGS);
   if (files::exists(path)) return;
-  files::write_all(path, settings_file_text(DEFAULTS(), IS_WIN));
+  files::write_all(path, files::with_platform_line_ends(settings_file_text(DEFAULTS())));
   made.emplace_back(MADE_SETTINGS);
 }
 
@@ -141,9 +141,9 @@ std::string settings_page_text(std::string_view page, std::string_view data_fold
   return out;
 }
 
-std::string settings_file_text(const Json& defaults, bool windows) {
+std::string settings_file_text(const Json& defaults) {
   // Line feeds occur only between lines: inside strings JSON escapes them.
-  return files::with_line_ends(json::dump_indented(defaults, 2), windows);
+  return json::dump_indented(defaults, 2);
 }
 
 std::string summary_notice(const MadeList& made, std::string_view data_folder) {

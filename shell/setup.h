@@ -29,9 +29,9 @@ inline constexpr std::string_view WELCOME_PAGE = "ようこそ.html";
 // Writes an import configuration from a sample export.
 inline constexpr std::string_view IMPORT_CONFIG_PAGE = "取り込み設定画面.html";
 
-// The settings file as setup writes it: `defaults` indented by two spaces,
-// non-ASCII as is, CR LF line ends when `windows`, no line end at the end.
-std::string settings_file_text(const Json& defaults, bool windows);
+// The settings file's text: `defaults` indented by two spaces, non-ASCII as
+// is, no line end at the end (written with the platform's line ends).
+std::string settings_file_text(const Json& defaults);
 
 // The settings page as setup copies it: `page` with `data_folder` written
 // into its placeholder as a JSON string, so that the page can say where

@@ -60,7 +60,7 @@ void refile_places(std::string done, std::string error) {
   stored_places().ERROR_DIR = std::move(error);
 }
 
-std::string inbox_readme(bool windows) {
+std::string inbox_readme() {
   std::string bar;
   for (int i = 0; i < 24; ++i) bar += "━";
   const std::string lines[] = {
@@ -83,7 +83,7 @@ std::string inbox_readme(bool windows) {
       "※ このメモは消してしまっても問題ありません。",
   };
   std::string text = "\xEF\xBB\xBF";
-  for (const std::string& line : lines) text += line + (windows ? "\r\n" : "\n");
+  for (const std::string& line : lines) text += line + "\n";
   return text;
 }
 

@@ -41,9 +41,9 @@ void reset_places();
 // Name of the readme in the drop folder.
 inline constexpr std::string_view README_NAME = "このフォルダについて.txt";
 
-// The readme's bytes: byte-order mark, 17 lines, each with the platform's
-// line end (CR LF when `windows`).
-std::string inbox_readme(bool windows);
+// The readme's text: byte-order mark, 17 lines, each ending in a line feed
+// (written with the platform's line ends).
+std::string inbox_readme();
 
 // Makes sure of INBOX (a failure rises as FileError) and DONE_DIR (a
 // failure is left to the files that cannot be moved there, which say so),

@@ -24,7 +24,7 @@ namespace {
 bool filed_in_data(const WatchPlaces& p) { return p.DONE_DIR != files::join(p.INBOX, "済み"); }
 
 // The readme that says the files go into the data folder.
-std::string data_readme(const WatchPlaces& p, bool windows) {
+std::string data_readme(const WatchPlaces& p) {
   std::string bar;
   for (int i = 0; i < 24; ++i) bar += "━";
   const std::string client = p.SYNCED ? p.SYNCED->client : "クラウド";
@@ -50,7 +50,7 @@ std::string data_readme(const WatchPlaces& p, bool windows) {
       "※ このメモは消してしまっても問題ありません。",
   };
   std::string text = "\xEF\xBB\xBF";
-  for (const std::string& line : lines) text += line + (windows ? "\r\n" : "\n");
+  for (const std::string& line : lines) text += line + "\n";
   return text;
 }
 
@@ -83,13 +83,11 @@ bool done_on_desktop_now() {
   return reading.settings && reading.settings->done_on_desktop;
 }
 
-std::string filing_readme(const WatchPlaces& p, bool windows) {
-  return filed_in_data(p) ? data_readme(p, windows) : inbox_readme(windows);
-}
+std::string filing_readme(const WatchPlaces& p) { return filed_in_data(p) ? data_readme(p) : inbox_readme(); }
 
 void keep_readme(const WatchPlaces& p, const WatchPlaces* before) {
   const std::string readme = files::join(p.INBOX, README_NAME);
-  const std::string want = filing_readme(p, IS_WIN);
+  const std::string want = files::with_platform_line_ends(filing_readme(p));
   std::error_code ec;
   const fs::file_status st = fs::symlink_status(files::to_path(readme), ec);
   if (fs::exists(st)) {
@@ -102,8 +100,9 @@ void keep_readme(const WatchPlaces& p, const WatchPlaces* before) {
     } catch (...) {
       return;
     }
-    const bool own = now == inbox_readme(IS_WIN) || now == data_readme(p, IS_WIN) ||
-                     (before && now == data_readme(*before, IS_WIN));
+    auto as_written = [](const std::string& text) { return files::with_platform_line_ends(text); };
+    const bool own = now == as_written(inbox_readme()) || now == as_written(data_readme(p)) ||
+                     (before && now == as_written(data_readme(*before)));
     if (now == want || !own) return;
   }
   try {

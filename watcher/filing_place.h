@@ -48,8 +48,9 @@ std::optional<SyncedFolder> inbox_synced(std::string_view inbox);
 bool done_on_desktop_now();
 
 // The drop folder's readme for these places: the 17 lines of inbox_readme,
-// or, when they are filed in the data folder, lines that say where.
-std::string filing_readme(const WatchPlaces& p, bool windows);
+// or, when they are filed in the data folder, lines that say where. Lines
+// end in LF; the writer gives them the platform's line end.
+std::string filing_readme(const WatchPlaces& p);
 // Writes the readme when it is missing, or when it holds one of sorune's own
 // readme texts (for `p`, or for the places `before` a change) that no longer
 // says where the files go; a readme the staff edited stays as it is.

@@ -20,6 +20,7 @@
 #include "watcher/check_history.h"
 #include "watcher/local_time.h"
 #include "watcher/marks_file.h"
+#include "watcher/results_list.h"
 #include "watcher/watch_log.h"
 #include "watcher/watch_state.h"
 
@@ -89,6 +90,7 @@ struct Checked {
   std::size_t count = 0;
   std::optional<ReadFailure> failure;
   CheckHistory days = {};
+  ResultEntry entry = {};  // what the list of results shows of the check
 };
 
 // What the earlier checks and the staff's marks tell of this check's
@@ -107,6 +109,21 @@ Review review_of_check(const WatchPlaces& p, const PatrolResult& checked, const 
   review.marks_file = marks_path;
   review.marks_problem = marks.problem;
   return review;
+}
+
+// The entry of a checked list in the list of results, with how many of its
+// findings are new and how many handled.
+ResultEntry reviewed_entry(std::string_view source, const std::vector<AppointmentRecord>& recs,
+                           const std::vector<Issue>& issues, const Review& review) {
+  ResultEntry entry = checked_entry(source, recs, issues);
+  std::size_t fresh = 0, handled = 0;
+  for (const FindingReview& f : review.findings) {
+    if (f.status == FindingStatus::kNew) ++fresh;
+    if (f.status == FindingStatus::kHandled) ++handled;
+  }
+  if (!review.first_check()) entry.new_count = fresh;
+  entry.handled_count = handled;
+  return entry;
 }
 
 // Puts the check of `page` into the history, kept as long as the clinic's
@@ -153,7 +170,7 @@ Checked check_file(Watcher& w, const std::string& read_path, std::string_view pa
   }
   if (loaded.failure) {
     loaded.failure->add_context(context);
-    return {"", 0, std::move(loaded.failure)};
+    return {"", 0, std::move(loaded.failure), {}};
   }
   if (w.hooks().check_delay.count() > 0) w.sleep(w.hooks().check_delay);
   const ShiftSchedule* schedule = found.shift ? &*found.shift : nullptr;
@@ -165,7 +182,8 @@ Checked check_file(Watcher& w, const std::string& read_path, std::string_view pa
                                             loaded.source, found.path ? files::file_name(*found.path) : "", true,
                                             &w.settings(), loaded.config, &review),
                                 loaded.recs),
-          loaded.recs.size(), std::nullopt, day_records(checked.issues, covered, log_time_text(at), "")};
+          loaded.recs.size(), std::nullopt, day_records(checked.issues, covered, log_time_text(at), ""),
+          reviewed_entry(files::file_name(path), loaded.recs, checked.issues, review)};
 }
 
 // Writes a page under a name of its own, then logs `done` followed by the
@@ -226,6 +244,7 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
       page = new_page_path(p.BASE, "ミオラ結果_", stamp);
       write_new_page(page, html, "実行完了: " + log_value(claim.name) + "（" + std::to_string(checked.count) + "件）→ ");
       record_in_history(w, std::move(checked.days), page, at);
+      list_result(page, stamp, std::move(checked.entry));
       result.outcome = ProcessResult::Outcome::checked;
     }
   } catch (...) {
@@ -247,6 +266,7 @@ ProcessResult process(Watcher& w, std::string_view path, std::optional<TimePoint
       page = new_page_path(p.BASE, "読み取れませんでした_", stamp);
       write_new_page(page,
                      w.with_settings_notice(render_error_html(claim.name, *failure, p.ERROR_DIR, ErrorFilePlace::moved)));
+      list_result(page, stamp, unreadable_entry(claim.name));
     }
     const std::string folder = failed ? "エラー" : "済み";
     MoveOutcome moved = move_file(claim.path, failed ? p.ERROR_DIR : p.DONE_DIR, stamp, claim.name);
@@ -288,6 +308,7 @@ ProcessResult check_in_place(Watcher& w, std::string_view path, std::optional<Ti
       write_new_page(page, checked.html,
                      "実行完了: " + log_value(own) + "（" + std::to_string(checked.count) + "件、元の場所のまま）→ ");
       record_in_history(w, std::move(checked.days), page, at);
+      list_result(page, stamp, std::move(checked.entry));
       result.outcome = ProcessResult::Outcome::checked;
     }
   } catch (...) {
@@ -300,6 +321,7 @@ ProcessResult check_in_place(Watcher& w, std::string_view path, std::optional<Ti
     page = new_page_path(w.places().BASE, "読み取れませんでした_", stamp);
     const std::string folder = files::from_path(files::to_path(own).parent_path());
     write_new_page(page, w.with_settings_notice(render_error_html(result.name, *failure, folder, ErrorFilePlace::in_place)));
+    list_result(page, stamp, unreadable_entry(result.name));
     result.outcome = ProcessResult::Outcome::failed;
   }
   result.page = page;

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "report/page_frame.h"
 #include "report/page_helpers.h"
+#include "report/results_page.h"
 #include "watcher/direct_reader.h"
 
 namespace sorune {
@@ -10,7 +12,7 @@ namespace sorune {
 namespace {
 
 // The palette of the reminder; spacing and shadows are ours.
-constexpr std::string_view kStyle = R"(<style>
+constexpr std::string_view kStyle = R"(
 body { margin: 0; font-family: "Segoe UI", "Yu Gothic UI", sans-serif; min-height: 100vh;
   background: linear-gradient(160deg, #fff8e1, #e0f7fa);
   display: flex; align-items: center; justify-content: center; }
@@ -27,7 +29,7 @@ h1 { font-size: 26px; color: #00695c; margin: 12px 0 4px; }
 .steps { text-align: left; color: #455a64; line-height: 2; margin: 16px 4px; }
 .steps b { color: #00695c; }
 .foot { font-size: 12px; color: #b0bec5; margin-top: 16px; }
-</style>)";
+)";
 
 constexpr std::string_view kDirectSteps =
     "<b>1.</b> デスクトップの <b>「rovuzu」</b> をダブルクリック<br>"
@@ -53,18 +55,18 @@ std::string fmt_date(std::chrono::year_month_day d) {
 std::string reminder_html(std::chrono::year_month_day today, std::string_view scope, std::chrono::year_month_day end,
                           std::string_view subtitle) {
   const std::string_view steps = direct_reader_ready() ? kDirectSteps : kExportSteps;
-  std::string html;
-  html += "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n<title>🔔 ミオラタイム</title>\n";
-  html += kStyle;
-  html += "\n</head>\n<body>\n<div class=\"box\">\n";
+  std::string html = page_start("🔔 ミオラタイム", {kStyle, RESULTS_LINK_CSS});
+  html += "<div class=\"box\">\n";
   html += sorune_img("patrol") + "\n";
   html += "<h1>🔔 ミオラタイム！</h1>\n";
   html += "<div class=\"sub\">" + std::string(subtitle) + "</div>\n";
   html += "<div class=\"scope\">今日は「" + std::string(scope) + "」をチェック 🦷</div>\n";
   html += "<div class=\"period\">📅 期間: " + fmt_date(today) + " 〜 " + fmt_date(end) + "</div>\n";
   html += "<div class=\"steps\">" + std::string(steps) + "</div>\n";
+  html += results_index_link() + "\n";
   html += "<div class=\"foot\">まいにち=1週間先 ／ 週初め=1か月先 ／ 月初=4か月先<br>予約枠は医院の在庫。売れ残りゼロを目指そう！</div>\n";
-  html += "</div>\n</body>\n</html>\n";
+  html += "</div>\n";
+  html += PAGE_END;
   return html;
 }
 

@@ -7,7 +7,6 @@
 #include "common/safe_text.h"
 #include "platform/file_move.h"
 #include "platform/file_write.h"
-#include "platform/sorune_paths.h"
 #include "watcher/drop_folder.h"
 #include "watcher/local_time.h"
 
@@ -20,7 +19,7 @@ void log(std::string_view msg) {
   // they held.
   entry += safe_text::clean(msg);
   entry += '\n';
-  entry = files::with_line_ends(entry, IS_WIN);
+  entry = files::with_platform_line_ends(entry);
   // A manual check may append while the watcher does: the whole entry goes
   // out in one write to a file opened for appending, so entries never mix.
   // The log is made for its user only.

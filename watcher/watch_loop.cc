@@ -27,6 +27,7 @@
 #include "watcher/remind.h"
 #include "watcher/retention.h"
 #include "watcher/room_wait.h"
+#include "watcher/results_list.h"
 #include "watcher/watch_log.h"
 #include "watcher/watch_state.h"
 
@@ -257,6 +258,7 @@ bool watch_main(const WatchHooks& hooks) {
   if (!guard->held()) return false;
 
   ensure_inbox();
+  refresh_results_list();
   log("監視を開始しました（取り込みフォルダ: " + places().INBOX + "）");
   Watcher w(hooks);
   LoopMemory memory;

@@ -179,6 +179,42 @@ for (const width of [375, 1280]) {
   });
 }
 
+// Every chip of the index where a finger can reach it on a phone: within
+// the page's width, and shown (not clipped by an inner box) once the page
+// itself is scrolled to it.
+test('day index at 375 px: every chip within the width and reached by scrolling the page', async () => {
+  for (const which of ['sample', 'long']) {
+    const { page, errors } = await openPage(context, pages[which], 375);
+    const reach = await page.evaluate(() => {
+      const box = document.querySelector('.dchips');
+      const out = { inner: box.scrollHeight - box.clientHeight, chips: [] };
+      for (const chip of document.querySelectorAll('.dchip')) {
+        const before = chip.getBoundingClientRect();
+        window.scrollTo(0, before.top + window.scrollY - window.innerHeight / 2);
+        const r = chip.getBoundingClientRect();
+        const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        out.chips.push({ day: chip.dataset.day, left: r.left, right: r.right, top: r.top, bottom: r.bottom,
+                         hit: chip.contains(hit), width: document.documentElement.clientWidth,
+                         height: window.innerHeight });
+      }
+      return out;
+    });
+    assert.ok(reach.inner <= 1, `${which}: the chips scroll inside their box by ${reach.inner} px`);
+    assert.ok(reach.chips.length >= (which === 'long' ? 90 : 5), `${which}: ${reach.chips.length} chips`);
+    for (const c of reach.chips) {
+      assert.ok(c.left >= 0 && c.right <= c.width, `${which} ${c.day}: ${c.left}..${c.right} of ${c.width} px`);
+      assert.ok(c.top >= 0 && c.bottom <= c.height, `${which} ${c.day}: not in view after scrolling`);
+      assert.ok(c.hit, `${which} ${c.day}: hidden under something else`);
+    }
+    if (which === 'sample') {
+      await page.evaluate(() => window.scrollTo(0, 0));
+      await page.locator('#day-index').screenshot({ path: path.join(artifacts, 'day-index-375-all-chips.png') });
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+});
+
 test('print: every card, no index, the clinic in the header; A4 PDF', async () => {
   const { page, errors } = await openPage(context, pages.sample, 1280);
   await page.locator('.dchip:not(.all)').first().click();

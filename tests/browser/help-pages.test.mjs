@@ -33,6 +33,7 @@ const WELCOME = 'ようこそ.html';
 const QA = 'ソルネちゃんのQ&A.html';
 const SETTINGS_SCREEN = 'sorune設定画面.html';
 const IMPORT_SCREEN = '取り込み設定画面.html';
+const RESULTS = '結果の一覧.html';
 const HELP_PAGES = { welcome: WELCOME, qa: QA };
 
 let work;
@@ -94,6 +95,16 @@ before(async () => {
   execFileSync(reportHtml, [path.join(fixtures, 'records.json'), path.join(fixtures, 'shift.json'), resultPage], {
     env: { ...process.env, SORUNE_HOME: home },
   });
+  // The list of results as a check leaves it beside the pages: the result
+  // page above, and an unreadable file's page of an hour before.
+  const data = path.join(work, 'results.json');
+  fs.writeFileSync(data, JSON.stringify({ results: [
+    { page: path.basename(resultPage), stamp: '20260704_083015', source: 'records.json', first_day: '令和8.07.06',
+      last_day: '令和8.07.10', records: 12, findings: 9, errors: 2, new_count: 3, handled_count: 1 },
+    { page: '読み取れませんでした_20260704_073000.html', stamp: '20260704_073000', source: '壊れた予約一覧.csv',
+      unreadable: true, first_day: '', last_day: '', records: 0, findings: 0, errors: 0 },
+  ] }));
+  execFileSync(reportHtml, ['--results', data, path.join(dataDir, RESULTS)]);
 
   fs.mkdirSync(artifacts, { recursive: true });
   context = await chromium.launchPersistentContext(path.join(work, 'profile'), {
@@ -130,7 +141,7 @@ test('help pages: every picture is the shipped mascot, as the embedding script w
     }
     // Self-contained: no address outside the page except its siblings.
     for (const [, url] of source.matchAll(/\b(?:href|src)="([^"]*)"/g)) {
-      assert.ok(/^(#|data:|ソルネちゃんのQ&amp;A\.html|sorune設定画面\.html|ようこそ\.html|取り込み設定画面\.html)/.test(url), `${name}: ${url.slice(0, 60)}`);
+      assert.ok(/^(#|data:|ソルネちゃんのQ&amp;A\.html|sorune設定画面\.html|ようこそ\.html|取り込み設定画面\.html|結果の一覧\.html)/.test(url), `${name}: ${url.slice(0, 60)}`);
     }
   }
 });
@@ -207,6 +218,31 @@ for (const [key, name] of Object.entries(HELP_PAGES)) {
     await page.close();
   });
 }
+
+for (const width of WIDTHS) {
+  test(`list of results at ${width} px: newest first, nothing scrolls sideways, screenshots`, async () => {
+    const { page, errors } = await open(path.join(dataDir, RESULTS), width);
+    const entries = await page.$$eval('li.res > a', (as) => as.map((a) => a.getAttribute('href')));
+    assert.deepEqual(entries, [path.basename(resultPage), '読み取れませんでした_20260704_073000.html']);
+    const fit = await page.evaluate(() => ({ root: document.documentElement.scrollWidth, inner: window.innerWidth }));
+    assert.ok(fit.root <= fit.inner, JSON.stringify(fit));
+    await page.screenshot({ path: path.join(artifacts, `results-${width}.png`), fullPage: true });
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+}
+
+test('the result page and the list of results lead to each other', async () => {
+  const { page, errors } = await open(resultPage);
+  await page.locator('footer a.index-link').click();
+  await page.waitForLoadState('load');
+  assert.equal(fileURLToPath(page.url()), path.join(dataDir, RESULTS));
+  await page.locator('li.res > a').first().click();
+  await page.waitForLoadState('load');
+  assert.equal(fileURLToPath(page.url()), resultPage);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
 
 test('the result page links to the Q&A page beside it', async () => {
   const { page, errors } = await open(resultPage);

@@ -168,7 +168,7 @@ test('result page: footer and help link', async () => {
   const source = fs.readFileSync(pages.result, 'utf8');
   const { page, errors } = await open(pages.result, 1280);
   const footerText = await page.locator('footer > div').textContent();
-  assert.equal(footerText, shownText(innerAll(source, '<footer>', '</footer>')[0].split('</a>')[1]));
+  assert.equal(footerText, shownText(innerAll(source, '<footer>', '</footer>')[0].split('</a>').pop()));
   assert.equal(footerText, "さくら歯科 <テスト> & 'クリニック' ミオラ ｜ 予約一覧: records.json ｜ シフト表: shift.json");
   const link = page.locator('footer a.qa-link');
   assert.equal(await link.getAttribute('href'), 'ソルネちゃんのQ&A.html');

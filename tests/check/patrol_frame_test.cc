@@ -63,7 +63,7 @@ TEST(PatrolFrameTest, PerAppointmentMessagesExactly) {
       {Severity::note(), Category::kCautionPatient, d + " 9:30～9:30 山田花子(1234): 要注意フラグあり", d, on_a},
       {Severity::error(), Category::kDateDoubtful,
        d + " 9:30～ 山田花子(1234) の行から時刻が巻き戻っています。PDFの日付読み取りに失敗し別の日が合算されている可能性があります。"
-           "この日の判定は参考にせず、開発者に連絡してください",
+           "この日の判定は参考にせず、PDFを書き出し直しても同じときは、そのPDFを添えて、soruneを医院に入れた方（設定をした担当の方）にご連絡ください",
        d, on_a},
       {Severity::warning(), Category::kOutsideHours, d + " 17:00～18:00 山田花子(5678) [DH2] 診療時間(09:00～17:30)外の予約です",
        d, on_b},

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "platform/sorune_paths.h"
 
 namespace sorune {
 namespace {
@@ -122,6 +123,26 @@ TEST_F(WriteAllTest, ACopyTakesItsNameWholeAndOnlyWhereNothingStands) {
     std::sort(want.begin(), want.end());
     EXPECT_EQ(got, want);
   }
+}
+
+TEST(LineEndsTest, EveryLineFeedBecomesOneWindowsLineEnd) {
+  const struct {
+    std::string_view text;
+    std::string windows;
+  } cases[] = {
+      {"", ""},
+      {"a\nb\n", "a\r\nb\r\n"},
+      {"a\r\nb", "a\r\nb"},          // already CR LF: one line end, not two
+      {"\n\n", "\r\n\r\n"},
+      {"a\rb", "a\rb"},                // a lone CR is no line feed
+      {"\r\r\n", "\r\r\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(files::with_line_ends(c.text, true), c.windows) << c.text;
+    EXPECT_EQ(files::with_line_ends(c.text, false), c.text) << c.text;
+  }
+  // CR LF on Windows only.
+  EXPECT_EQ(files::with_platform_line_ends("a\nb\n"), IS_WIN ? "a\r\nb\r\n" : "a\nb\n");
 }
 
 }  // namespace

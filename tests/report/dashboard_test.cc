@@ -166,10 +166,10 @@ TEST(DashboardTest, DaysWithMostFreeCapacity) {
                     {"令和8.07.03", day_with(16, 8)},
                     {"令和8.07.06", day_with(32, 12)}};
   EXPECT_EQ(inner(_dashboard(&stats, &s), "<div class=\"worst\">"),
-            "🚩 空きが多い日: <b>7/6（月）</b> 5時間（38%）　<b>7/1（水）</b> 3時間（25%）　<b>7/2（木）</b> 3時間（25%）");
+            "🚩 空きが多い日: <span class=\"w-day\"><b>7/6（月）</b> 空き 5時間（埋まり 38%）</span>　<span class=\"w-day\"><b>7/1（水）</b> 空き 3時間（埋まり 25%）</span>　<span class=\"w-day\"><b>7/2（木）</b> 空き 3時間（埋まり 25%）</span>");
 
   DayStats one = {{"令和8.07.01", day_with(8, 8)}, {"令和8.07.02", day_with(8, 6)}};
-  EXPECT_EQ(inner(_dashboard(&one, &s), "<div class=\"worst\">"), "🚩 空きが多い日: <b>7/2（木）</b> 0.5時間（75%）");
+  EXPECT_EQ(inner(_dashboard(&one, &s), "<div class=\"worst\">"), "🚩 空きが多い日: <span class=\"w-day\"><b>7/2（木）</b> 空き 0.5時間（埋まり 75%）</span>");
 
   DayStats full = {{"令和8.07.01", day_with(8, 8)}, {"令和8.07.02", {}}};
   std::string html = _dashboard(&full, &s);
@@ -223,7 +223,7 @@ TEST(DashboardTest, FollowsTheSlotLengthOfTheSettings) {
               (std::vector<std::string>{"1時間", "48.5時間"}));
     EXPECT_EQ(inner(html, "<span class=\"d-empty\">"), "空き 48.5時間");
     EXPECT_EQ(inner(html, "<span class=\"lunch-note\">"), "空き 27時間");
-    EXPECT_EQ(inner(html, "<div class=\"worst\">"), "🚩 空きが多い日: <b>7/6（月）</b> 48.5時間（2%）");
+    EXPECT_EQ(inner(html, "<div class=\"worst\">"), "🚩 空きが多い日: <span class=\"w-day\"><b>7/6（月）</b> 空き 48.5時間（埋まり 2%）</span>");
     const std::vector<std::string> times = inner_all(html, "<span class=\"time\">");
     ASSERT_EQ(times.size(), c.gap_rows + c.lunch_rows);
     EXPECT_EQ(times.front(), c.first_row);
@@ -258,14 +258,14 @@ TEST(DashboardTest, ClosedDaysHaveNoCapacity) {
     std::vector<std::string> totals;
     std::string worst;
   };
-  const std::string both = "🚩 空きが多い日: <b>7/7（火）</b> 3.5時間（12%）　<b>7/6（月）</b> 1時間（75%）";
+  const std::string both = "🚩 空きが多い日: <span class=\"w-day\"><b>7/7（火）</b> 空き 3.5時間（埋まり 12%）</span>　<span class=\"w-day\"><b>7/6（月）</b> 空き 1時間（埋まり 75%）</span>";
   const std::vector<Case> cases = {
       {"month form, 7/7 listed with nobody, booked", &booked, &july_6_only, true, {"3時間", "1時間"},
-       "🚩 空きが多い日: <b>7/6（月）</b> 1時間（75%）"},
+       "🚩 空きが多い日: <span class=\"w-day\"><b>7/6（月）</b> 空き 1時間（埋まり 75%）</span>"},
       {"month form, closed without treatment bookings", &unbooked, &july_6_only, true, {"3時間", "1時間"},
-       "🚩 空きが多い日: <b>7/6（月）</b> 1時間（75%）"},
+       "🚩 空きが多い日: <span class=\"w-day\"><b>7/6（月）</b> 空き 1時間（埋まり 75%）</span>"},
       {"by-date form, 7/7 inside the dated days", &booked, &by_date_july, true, {"3時間", "1時間"},
-       "🚩 空きが多い日: <b>7/6（月）</b> 1時間（75%）"},
+       "🚩 空きが多い日: <span class=\"w-day\"><b>7/6（月）</b> 空き 1時間（埋まり 75%）</span>"},
       {"schedule of another month", &booked, &june, false, {"3.5時間", "4.5時間"}, both},
       {"by-date form ending before 7/7", &booked, &by_date_to_6th, false, {"3.5時間", "4.5時間"}, both},
       {"no schedule", &booked, nullptr, false, {"3.5時間", "4.5時間"}, both},

@@ -33,7 +33,7 @@ const std::string kCommonCauses = "よくある原因は、この3つです";
 
 TEST(ErrorPageTest, FixedTextsInOrder) {
   std::string html = render_error_html("予約.pdf", unknown("trace\n"), "/home/u/Desktop/sorune_取込/エラー");
-  EXPECT_EQ(html.rfind("<!doctype html>\n<html lang=\"ja\">", 0), 0u);
+  EXPECT_EQ(html.rfind("<!DOCTYPE html>\n<html lang=\"ja\">", 0), 0u);
   EXPECT_TRUE(has(html, "<meta charset=\"utf-8\">"));
   EXPECT_TRUE(has(html, "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"));
   EXPECT_EQ(inner(html, "<title>"), "sorune ｜ 読み取れませんでした");

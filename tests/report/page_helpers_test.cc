@@ -4,6 +4,7 @@
 
 #include "common/base64.h"
 #include "common/files.h"
+#include "platform/sorune_paths.h"
 #include "report/page_file.h"
 #include "tests/fixtures/scoped_env.h"
 
@@ -120,9 +121,17 @@ TEST(SoruneImgTest, EveryKindHasItsShippedPicture) {
 }
 
 TEST(PageFileTest, ByteOrderMarkAndPlatformLineEnds) {
-  EXPECT_EQ(internal::page_bytes("<p>\nx</p>\n", false), "\xEF\xBB\xBF<p>\nx</p>\n");
-  EXPECT_EQ(internal::page_bytes("<p>\nx\r\n</p>", true), "\xEF\xBB\xBF<p>\r\nx\r\n</p>");
-  EXPECT_EQ(internal::page_bytes("", true), "\xEF\xBB\xBF");
+  // The line end of the platform the test runs on; CI runs it on both.
+  const std::string nl = IS_WIN ? "\r\n" : "\n";
+  const struct {
+    std::string_view html;
+    std::string want;
+  } cases[] = {
+      {"<p>\nx</p>\n", "\xEF\xBB\xBF<p>" + nl + "x</p>" + nl},
+      {"<p>\r\nx</p>", "\xEF\xBB\xBF<p>\r\nx</p>"},
+      {"", "\xEF\xBB\xBF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(internal::page_bytes(c.html), c.want) << c.html;
 }
 
 }  // namespace

@@ -80,8 +80,8 @@ TEST(SampleClinic, ClosedDayIsNoFreeCapacity) {
   EXPECT_FALSE(probe::inner_all(closed[0], "<span class=\"time\">").empty());
 
   // Without 7/9 (1.25 of 38.5 hours booked): 264 of 295 hours, 89.5 %.
-  EXPECT_EQ(probe::inner(html, "<div class=\"worst\">"), "🚩 空きが多い日: <b>7/8（水）</b> 4.5時間（86%）　<b>7/10（金）</b> 4.25時間（87%）　"
-            "<b>7/13（月）</b> 3.5時間（89%）");
+  EXPECT_EQ(probe::inner(html, "<div class=\"worst\">"), "🚩 空きが多い日: <span class=\"w-day\"><b>7/8（水）</b> 空き 4.5時間（埋まり 86%）</span>　<span class=\"w-day\"><b>7/10（金）</b> 空き 4.25時間（埋まり 87%）</span>　"
+            "<span class=\"w-day\"><b>7/13（月）</b> 空き 3.5時間（埋まり 89%）</span>");
   EXPECT_EQ(probe::inner_all(probe::inner(html, "<div class=\"fill-detail\">"), "<b>"),
             (std::vector<std::string>{"264時間", "31時間"}));
   EXPECT_TRUE(probe::has(html, "<div class=\"fill-pct\">89.5<span class=\"pct-unit\">%</span></div>"));

@@ -88,7 +88,7 @@ TEST_F(ReportHtmlCommandTest, WritesTheUnreadableFilePage) {
   files::write_all(dir_.sub("detail.txt"), "ReadError: <壊れた> ファイル\n");
   ASSERT_EQ(run("--error \"a&b.csv\" " + q("detail.txt") + " " + q("err.html") + " " + q("エラー")), 0) << stderr_text();
   std::string page = test_util::lf_lines(files::read_all(dir_.sub("err.html")));
-  EXPECT_EQ(page.rfind("\xEF\xBB\xBF<!doctype html>", 0), 0u);
+  EXPECT_EQ(page.rfind("\xEF\xBB\xBF<!DOCTYPE html>", 0), 0u);
   EXPECT_TRUE(has(page, "<div class=\"f\">a&amp;b.csv</div>"));
   EXPECT_TRUE(has(page, "<pre>\nReadError: &lt;壊れた&gt; ファイル\n</pre>"));
   EXPECT_TRUE(has(page, "<div class=\"path\">" + dir_.sub("エラー") + "</div>"));
@@ -172,6 +172,28 @@ TEST_F(ReportHtmlCommandTest, FailuresAndWrongArguments) {
 
   EXPECT_EQ(run(""), 2);
   EXPECT_EQ(run("--error only-a-name"), 2);
+}
+
+TEST_F(ReportHtmlCommandTest, WritesTheListOfResultsFromItsData) {
+  files::write_all(dir_.sub("results.json"),
+                   R"({"results": [{"page": "ミオラ結果_20260706_090000.html", "stamp": "20260706_090000",
+                      "source": "<予約>.csv", "first_day": "令和8.07.06", "last_day": "令和8.07.13", "records": 9,
+                      "findings": 4, "errors": 1},
+                     {"page": "ミオラ結果_20260707_090000.html", "stamp": "20260707_090000", "source": "b.csv",
+                      "first_day": "令和8.07.07", "last_day": "令和8.07.07", "records": 2, "findings": 0, "errors": 0}]})");
+  ASSERT_EQ(run("--results " + q("results.json") + " " + q("list.html")), 0) << stderr_text();
+  const std::string page = files::read_all(dir_.sub("list.html"));
+  EXPECT_EQ(page.rfind("\xEF\xBB\xBF<!DOCTYPE html>", 0), 0u);
+  EXPECT_LT(page.find("ミオラ結果_20260707_090000.html"), page.find("ミオラ結果_20260706_090000.html")) << "newest first";
+  EXPECT_TRUE(has(page, "予約一覧: &lt;予約&gt;.csv（予約 9件）"));
+  EXPECT_TRUE(has(page, "📅 7/6（月） 〜 7/13（月）"));
+
+  files::write_all(dir_.sub("broken.json"), "{\"results\": [");
+  EXPECT_EQ(run("--results " + q("broken.json") + " " + q("list2.html")), 1);
+  EXPECT_TRUE(has(stderr_text(), "結果の一覧のデータの読み込み: ")) << stderr_text();
+  EXPECT_FALSE(files::exists(dir_.sub("list2.html")));
+  EXPECT_EQ(run("--results " + q("results.json")), 2);
+  EXPECT_EQ(run("--results " + q("results.json") + " " + q("results.json")), 2) << "never over its input";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
 #include "settings/sorune_settings.h"
 #include "shell/autostart.h"
 #include "shell/setup.h"
@@ -32,21 +33,21 @@ TEST(SettingsFileText, IndentedDefaultsInTheirOrder) {
       "  \"empty\": {},\n"
       "  \"slot_min\": 15\n"
       "}";
-  EXPECT_EQ(settings_file_text(sample, false), want);
+  EXPECT_EQ(settings_file_text(sample), want);
 
   std::string crlf;
   for (char c : want) crlf += (c == '\n') ? std::string("\r\n") : std::string(1, c);
-  EXPECT_EQ(settings_file_text(sample, true), crlf);
+  EXPECT_EQ(files::with_line_ends(settings_file_text(sample), true), crlf);
 }
 
 TEST(SettingsFileText, TheDefaultsReadBackAsThemselves) {
-  const std::string text = settings_file_text(DEFAULTS(), false);
+  const std::string text = settings_file_text(DEFAULTS());
   EXPECT_EQ(text.rfind("{\n  \"clinic_name\": \"ほるたか歯科医院\",\n", 0), 0u);
   EXPECT_EQ(text.back(), '}');
   EXPECT_EQ(text.find("\\u"), std::string::npos);  // Japanese as is
   EXPECT_EQ(Json::parse(text), DEFAULTS());
   // A line break inside a value stays escaped in the Windows form.
-  EXPECT_EQ(settings_file_text(Json{{"a", "x\ny"}}, true), "{\r\n  \"a\": \"x\\ny\"\r\n}");
+  EXPECT_EQ(files::with_line_ends(settings_file_text(Json{{"a", "x\ny"}}), true), "{\r\n  \"a\": \"x\\ny\"\r\n}");
 }
 
 TEST(SettingsPageText, TheDataFolderGoesIntoThePlaceholderAsAJsonString) {

@@ -53,7 +53,7 @@ TEST_F(NoDesktopTest, WithoutADesktopTheDropFolderLiesInTheHomeFolder) {
 TEST_F(DropFolderTest, EnsureInboxMakesTheDoneFolderAndTheReadmeButNoErrorFolder) {
   ensure_inbox();
   EXPECT_EQ(names_in(P().INBOX), (std::vector<std::string>{"このフォルダについて.txt", "済み"}));
-  EXPECT_EQ(files::read_all(files::join(P().INBOX, "このフォルダについて.txt")), inbox_readme(IS_WIN));
+  EXPECT_EQ(files::read_all(files::join(P().INBOX, "このフォルダについて.txt")), files::with_platform_line_ends(inbox_readme()));
   ensure_inbox();  // an existing drop folder is fine
   EXPECT_FALSE(exists(P().ERROR_DIR));
 }
@@ -63,7 +63,7 @@ TEST_F(DropFolderTest, ADeletedReadmeComesBackAndAnEditedOneStays) {
   ensure_inbox();
   fs::remove(files::to_path(readme));
   ensure_inbox();
-  EXPECT_EQ(files::read_all(readme), inbox_readme(IS_WIN));
+  EXPECT_EQ(files::read_all(readme), files::with_platform_line_ends(inbox_readme()));
 
   files::write_all(readme, "院内メモ: 金曜に書き出す");
   ensure_inbox();
@@ -103,13 +103,13 @@ TEST(InboxReadmeTest, SeventeenLinesByteForByte) {
       "           （そのとき案内のページが開きます）\n"
       "\n"
       "※ このメモは消してしまっても問題ありません。\n";
-  EXPECT_EQ(inbox_readme(false), want);
+  EXPECT_EQ(inbox_readme(), want);
   EXPECT_EQ(split_lines(want).size(), 17u);
   EXPECT_EQ(std::string("━━━━━━━━━━━━━━━━━━━━━━━━").size(), 24u * 3);
 
   std::string crlf;
   for (char c : want) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  EXPECT_EQ(inbox_readme(true), crlf);
+  EXPECT_EQ(files::with_line_ends(inbox_readme(), true), crlf);
 }
 
 TEST_F(DropFolderTest, LogEntriesAreTimeStampedAndAppended) {

@@ -13,6 +13,7 @@
 #include "import/load_records.h"
 #include "platform/file_identity.h"
 #include "report/page_helpers.h"
+#include "report/results_page.h"
 #include "watcher/filing.h"
 #include "watcher/process.h"
 #include "watcher/drop_folder.h"
@@ -108,9 +109,15 @@ TEST_P(ProcessCaseTest, EndsInItsFolderWithItsPageOpened) {
     EXPECT_TRUE(has(html, "<div class=\"path\">" + P().ERROR_DIR + "</div>"));
     EXPECT_EQ(names_in(P().DONE_DIR), std::vector<std::string>{});
   }
-  // A checked list is also kept in the check history (with its lock file).
-  EXPECT_EQ(names_in(data()).size(), (c.configs.empty() ? 3u : 4u) + (c.ok ? 2u : 0u))
-      << "one page, the log, the checks' lock, the configuration folder, the history";
+  // A checked list is also kept in the check history (with its lock file),
+  // and the page is listed, whether it tells of a result or of a file that
+  // gave none.
+  const std::string listed = files::read_all(files::join(data(), std::string(RESULTS_INDEX_PAGE)));
+  EXPECT_TRUE(has(listed, "<a href=\"" + files::file_name(page) + "\">")) << listed;
+  EXPECT_EQ(has(listed, "⚠️ 読み取れませんでした"), !c.ok);
+  EXPECT_EQ(names_in(data()).size(), (c.configs.empty() ? 6u : 7u) + (c.ok ? 2u : 0u))
+      << "one page, the log, the checks' lock, the configuration folder, the list of results with its data and "
+         "lock, the history";
   EXPECT_EQ(exists(files::join(data(), ".check_history.json")), c.ok);
 }
 

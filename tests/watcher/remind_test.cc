@@ -199,6 +199,7 @@ TEST(ReminderHtml, TheDocumentInItsOrder) {
       "<!DOCTYPE html>",
       "<html lang=\"ja\">",
       "<meta charset=\"utf-8\">",
+      "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">",
       "<title>🔔 ミオラタイム</title>",
       "<style>",
       "<body>",
@@ -209,6 +210,7 @@ TEST(ReminderHtml, TheDocumentInItsOrder) {
       "<div class=\"scope\">今日は「1週間先まで」をチェック 🦷</div>",
       "<div class=\"period\">📅 期間: 2026/07/07（火） \u301C 2026/07/14（火）</div>",
       "<div class=\"steps\">" + kExportSteps + "</div>",
+      "<a class=\"index-link\" href=\"結果の一覧.html\">📚 これまでの結果の一覧</a>",
       "<div class=\"foot\">まいにち=1週間先 ／ 週初め=1か月先 ／ 月初=4か月先<br>予約枠は医院の在庫。売れ残りゼロを目指そう！</div>",
       "</body>",
   };

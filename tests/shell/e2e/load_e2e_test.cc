@@ -172,7 +172,7 @@ KillDamage judge_after_kill(const ScratchHome& h, const std::map<std::string, bo
       ++d.temporaries;
       continue;
     }
-    if (name == ".watch_state.json" || name == "医院設定.json") {
+    if (name == ".watch_state.json" || name == "医院設定.json" || name == ".results_index.json") {
       if (!whole_json_object(files::read_all(path))) d.torn.push_back(name);
       continue;
     }

@@ -36,7 +36,7 @@ TEST(SetupMode, FirstRunCreatesWhatIsMissingAndSaysSo) {
   // The settings file: the defaults in their indented form, no BOM, no
   // final line end.
   const std::string settings = files::join(h.data, "医院設定.json");
-  EXPECT_EQ(files::read_all(settings), settings_file_text(DEFAULTS(), false));
+  EXPECT_EQ(files::read_all(settings), files::with_platform_line_ends(settings_file_text(DEFAULTS())));
 
   // The configurations and pages of the bundle, with their times.
   const std::vector<std::string> configs = ScratchHome::names(bundle("取り込み設定"));
@@ -128,7 +128,7 @@ TEST(SetupMode, RepairsOnlyWhatIsMissing) {
   RunOutput r = h.run({"--SETUP"});
   ASSERT_EQ(r.exit, 0);
   EXPECT_EQ(r.out, "soruneの準備ができました。\n\n作成したもの:\n・医院設定.json\n\n設定の保存先:\n" + h.data + "\n");
-  EXPECT_EQ(files::read_all(files::join(h.data, "医院設定.json")), settings_file_text(DEFAULTS(), false));
+  EXPECT_EQ(files::read_all(files::join(h.data, "医院設定.json")), files::with_platform_line_ends(settings_file_text(DEFAULTS())));
   EXPECT_EQ(files::read_all(qa), "医院で書き換えたページ");        // never replaced
   EXPECT_EQ(files::read_all(screen), "医院で書き換えた設定画面");  // nor filled in again
   EXPECT_TRUE(files::exists(files::join(h.data, "ようこそ.html")));  // copied again, silently

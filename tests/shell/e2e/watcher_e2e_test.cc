@@ -189,5 +189,70 @@ TEST_F(WatcherTest, AManualCheckWhileTheWatcherRuns) {
   EXPECT_NE(r.out.find("取り込みフォルダに予約一覧がありません。"), std::string::npos);
 }
 
+// How many times `needle` occurs in `text`.
+std::size_t occurrences(const std::string& text, const std::string& needle) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(WatcherTest, TheListOfResultsNamesEveryPageNewestFirstWithItsCounts) {
+  start_watcher();
+  // Before the first check the list is there already, for the welcome page's link.
+  const std::string index = files::join(h_.data, "結果の一覧.html");
+  ASSERT_TRUE(files::exists(index));
+  EXPECT_NE(files::read_all(index).find("まだチェックの結果はありません。"), std::string::npos);
+
+  ScratchHome::put(source_file(kCsv), h_.inbox, "予約一覧.csv");
+  ASSERT_TRUE(eventually([&] { return finished(h_) == 1; })) << files::read_all(h_.log);
+  files::write_all(files::join(h_.inbox, "壊れた.pdf"), "no list in here");
+  ASSERT_TRUE(eventually([&] { return finished(h_) == 2; })) << files::read_all(h_.log);
+  ScratchHome::put(source_file(kPdf), h_.inbox, "予約一覧_サンプル.pdf");
+  ASSERT_TRUE(eventually([&] { return finished(h_) == 3; })) << files::read_all(h_.log);
+
+  const std::vector<std::string> results = h_.pages("ミオラ結果_");
+  const std::vector<std::string> unreadable = h_.pages("読み取れませんでした_");
+  ASSERT_EQ(results.size(), 2u);
+  ASSERT_EQ(unreadable.size(), 1u);
+  // Newest first: the order of the checks, turned round.
+  const std::vector<std::string> want = {results[1], unreadable[0], results[0]};
+  // The list is rewritten just after the check's log line.
+  ASSERT_TRUE(eventually([&] { return occurrences(files::read_all(index), "<li class=\"res") == want.size(); }))
+      << files::read_all(index);
+  const std::string list = files::read_all(index);
+  std::vector<std::string> items;  // each entry's markup, in page order
+  for (std::size_t at = list.find("<li class=\"res"); at != std::string::npos;) {
+    const std::size_t next = list.find("<li class=\"res", at + 1);
+    items.push_back(list.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  ASSERT_EQ(items.size(), want.size()) << list;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const std::string name = files::file_name(want[i]);
+    EXPECT_NE(items[i].find("<a href=\"" + name + "\">"), std::string::npos) << i << ": " << items[i];
+  }
+  EXPECT_NE(items[1].find("⚠️ 読み取れませんでした"), std::string::npos);
+  EXPECT_NE(items[1].find("ファイル: 壊れた.pdf"), std::string::npos);
+  // Each result's counts are the ones its own page shows.
+  for (std::size_t i : {0u, 2u}) {
+    const std::string page = files::read_all(want[i]);
+    // Every finding of the check: the open and handled cards, not the gone
+    // ones of an earlier check.
+    const std::size_t cards = occurrences(page, "<div class=\"card ") - occurrences(page, " gone\" data-key=");
+    const std::string err_box = "<div class=\"count err\"><div class=\"n\">";
+    const std::size_t at = page.find(err_box);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t errors = std::stoul(page.substr(at + err_box.size()));
+    EXPECT_NE(items[i].find(cards == 0 ? std::string("指摘なし") : "指摘 " + std::to_string(cards) + "件"),
+              std::string::npos) << items[i];
+    EXPECT_EQ(items[i].find("うちエラー " + std::to_string(errors) + "件") != std::string::npos, errors > 0)
+        << items[i];
+    EXPECT_NE(page.find("<a class=\"index-link\" href=\"結果の一覧.html\">"), std::string::npos) << "linked from the page";
+  }
+  EXPECT_NE(items[0].find("予約一覧: 予約一覧_サンプル.pdf（予約 562件）"), std::string::npos) << items[0];
+  EXPECT_NE(items[2].find("予約一覧: 予約一覧.csv（予約 5件）"), std::string::npos) << items[2];
+  EXPECT_EQ(count_containing(h_.log_lines(), "結果の一覧"), 0u) << files::read_all(h_.log);
+}
+
 }  // namespace
 }  // namespace sorune::e2e
