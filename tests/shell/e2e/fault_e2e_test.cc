@@ -464,9 +464,11 @@ const std::vector<FaultCase>& cases() {
          // Back at the next pass under a free name, beside the new one of
          // its name: both checked, neither lost.
          const std::string back = "予約一覧_翌週 (2).csv";
-         ASSERT_TRUE(eventually([&] { return copies(h, kNextWeek).size() == 1 && copies(h, back).size() == 1 &&
-                                             copies(h, kNextWeek)[0].folder == "済み" && copies(h, back)[0].folder == "済み"; }))
-             << files::read_all(h.log);
+         // One look at the folders per try: they change while the watcher works.
+         ASSERT_TRUE(eventually([&] {
+           const std::vector<Copy> next = copies(h, kNextWeek), left = copies(h, back);
+           return next.size() == 1 && left.size() == 1 && next[0].folder == "済み" && left[0].folder == "済み";
+         })) << files::read_all(h.log);
          for (const std::string& name : {kNextWeek, back}) {
            EXPECT_EQ(files::read_all(copies(h, name)[0].path), files::read_all(source_file(kCsv))) << name;
          }
