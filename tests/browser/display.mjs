@@ -103,7 +103,7 @@ export async function startDisplay() {
   };
 }
 
-export function visibleWindows(xdo) {
+function visibleWindows(xdo) {
   try {
     return xdo('search', '--onlyvisible', '--name', '').split('\n');
   } catch {
@@ -115,7 +115,7 @@ const isVisible = (xdo, win) => visibleWindows(xdo).includes(win);
 
 // Runs `open` (which makes the browser show a window) and gives the window
 // that appears, once it has the keyboard.
-export async function windowFrom(x, open, what = 'the file window') {
+async function windowFrom(x, open, what = 'the file window') {
   const before = visibleWindows(x.xdo);
   await open();
   const win = await until(() => visibleWindows(x.xdo).find((w) => !before.includes(w)), `${what} opened`);
@@ -128,7 +128,7 @@ export async function windowFrom(x, open, what = 'the file window') {
 // shows while a path is typed takes the first click and closes; in a save
 // window `Return` closes it too (and saves nothing there), so the click is
 // made again while the window stays.
-export async function pressDefault(x, win, { save = false } = {}) {
+async function pressDefault(x, win, { save = false } = {}) {
   const g = Object.fromEntries(x.xdo('getwindowgeometry', '--shell', win).split('\n').map((l) => l.split('=')));
   const [bx, by] = [String(Number(g.X) + Number(g.WIDTH) - 50), String(Number(g.Y) + Number(g.HEIGHT) - 24)];
   for (let attempt = 1; ; attempt++) {
@@ -173,24 +173,22 @@ export async function saveAsSuggested(x, open) {
 // Clicks `target` (a locator of the page) that makes the browser ask
 // whether the page may use a file (「変更を保存しますか」, 「表示を許可しますか」,
 // 「編集を許可しますか」) and answers with the question's second button, the
-// one that allows. The question dims the page beneath it: the page's pixels
-// darken all over.
-export async function allowing(x, page, target) {
+// one that allows. The question dims the page beneath it: most of the
+// browser's window darkens, seen on a grid of points over the screen (the
+// question is drawn inside the browser's window, not in a window of its
+// own, and the page cannot see it).
+export async function allowing(x, target) {
   await target.scrollIntoViewIfNeeded();
-  const box = await page.evaluate(() => ({
-    x: window.screenX, y: window.screenY, top: window.outerHeight - window.innerHeight, w: window.innerWidth, h: window.innerHeight,
-  }));
   const points = [];
-  for (const fx of [0.05, 0.3, 0.7, 0.95]) {
-    for (const fy of [0.45, 0.7, 0.95]) {
-      points.push([Math.min(WIDTH - 1, Math.round(box.x + fx * box.w)), Math.min(HEIGHT - 1, Math.round(box.y + box.top + fy * box.h))]);
-    }
+  for (let i = 0; i < 8; i++) {
+    for (let j = 0; j < 8; j++) points.push([Math.round((i + 0.5) * WIDTH / 8), Math.round((j + 0.5) * HEIGHT / 8)]);
   }
   const light = ([px, py]) => x.screen.at(px, py).reduce((a, b) => a + b, 0);
   const before = points.map(light);
   await target.click();
-  // Most of the points, not all: the page may draw where it was clicked.
-  await until(() => points.filter((p, i) => light(p) < before[i] - 30).length >= points.length - 2, 'the browser asked');
+  await until(() => points.filter((p, i) => light(p) < before[i] - 30).length > points.length / 2, 'the browser asked');
+  // A question of the page's own dims it as well.
+  assert.equal(await target.page().locator('dialog[open]').count(), 0, 'the browser asked, not the page');
   x.xdo('key', 'Tab');
   // The browser takes no answer within its double-click time of showing the
   // question (a click meant for the page must not answer it): the one wait

@@ -680,7 +680,7 @@ test('with a display: the real file window, the save in place after the browser 
       assert.equal(opened, '「医院設定.json」を開きました。「保存する」で、このファイルに上書きします。');
       const expected = await changeOneInEachGroup(page);
       const before = fs.readFileSync(file);
-      await allowing(x, page, page.locator('#save'));
+      await allowing(x, page.locator('#save'));
       // The first in-place save keeps the file as it was beside it: the page
       // says so, and the real save window takes the name it suggests.
       assert.match(await question(page), /医院設定_前回\.json/);
@@ -711,7 +711,7 @@ test('with a display: the real file window, the save in place after the browser 
       page = browser.pages()[0] || await browser.newPage();
       await page.goto(copied);
       await page.locator('#reopen').waitFor({ state: 'visible' });
-      await allowing(x, page, page.locator('#reopen'));
+      await allowing(x, page.locator('#reopen'));
       assert.equal(await waitStatus(page, /開きました|許可|見つかりません/), '「医院設定.json」を開きました。「保存する」で、このファイルに上書きします。');
       assert.equal(await field(page, 'clinic_name').locator('input').inputValue(), 'さくら歯科 "本院"');
       assert.equal(await field(page, 'max_counseling').locator('input').inputValue(), '3');
