@@ -7,17 +7,20 @@
 //
 // Headless Chromium shows no file window, so the file windows are stood in
 // for (fake_files.mjs) with real files behind them; the whole way through
-// the real file window and the browser's own question runs in a shown
-// Chromium on a virtual X display, when Xvfb and xdotool are there.
+// the real save window, the next checks and the browser's own question on a
+// later visit runs in a shown Chromium on a virtual X display (display.mjs),
+// when Xvfb and xdotool are there.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 import { openPage } from './open_page.mjs';
 import { answer, fakeFileWindows, question } from './fake_files.mjs';
+import { allowing, displaySkip, saveInFileWindow, startDisplay } from './display.mjs';
 
 const sorune = process.env.SORUNE_EXE;
 const resources = process.env.RESOURCES;
@@ -434,3 +437,105 @@ test('the next check folds the marked finding, and once its booking moves the fi
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+// ---- a shown Chromium on a virtual X display --------------------------------
+// The same way as above, through the browser's real save window and its
+// real question on a later visit. (The download where the API is missing is
+// the download test above: the browser makes no window for it.)
+
+test('with a display: the real save window writes 確認済み.json, the next check folds the finding, a moved booking brings it back, and undo on a later visit asks the browser first',
+  { skip: NO_FAKETIME || displaySkip }, async () => {
+    fs.rmSync(marksFile, { force: true });
+    fs.writeFileSync(path.join(dataDir, '取り込み設定', 'テスト予約.json'), CONFIG);
+    const list = csvList('shown-a.csv', '10:00,10:30');
+    const movedList = csvList('shown-b.csv', '10:20,10:50');
+    const x = await startDisplay();
+    let browser;
+    let errors = [];
+    // The browser's one window, on the page; its clock on MARKED_ON.
+    async function visit(file) {
+      if (!browser) {
+        browser = await chromium.launchPersistentContext(path.join(work, 'profile-shown'), {
+          executablePath, headless: false, env: x.env, args: [...BROWSER_ARGS, '--lang=ja'],
+        });
+        const page = browser.pages()[0] || await browser.newPage();
+        await page.clock.setFixedTime(MARKED_ON);
+        await page.setViewportSize({ width: 1280, height: 900 });
+        page.on('console', (msg) => { if (msg.type() === 'error') errors.push(msg.text()); });
+        page.on('pageerror', (err) => errors.push(err.message));
+      }
+      const page = browser.pages()[0];
+      errors = [];
+      await page.goto(pathToFileURL(file).href, { waitUntil: 'load' });
+      return page;
+    }
+    async function leave() {
+      await browser.close();
+      browser = null;
+    }
+    try {
+      // Marked with a reason: the page names the data folder, the real save
+      // window saves there under the name it suggests, and the file holds
+      // the mark.
+      let page = await visit(checkedPage(list, '予約.csv'));
+      const [first] = await twiceBooked(page);
+      assert.equal(first.handled, false);
+      await markCard(page, first.key, '意図した予約です');
+      assert.ok((await question(page)).includes(dataDir));
+      await saveInFileWindow(x, () => answer(page, '保存する場所を選ぶ'), dataDir);
+      await folded(page, first.key);
+      assert.equal(await message(page, /確認済みにしました/), `確認済みにしました（${marksFile} に書きました）。次のチェックからも、この指摘は「確認済み」にたたまれます。`);
+      const marked = marksText([{ key: first.key, day: '令和8.07.06', reason: '意図した予約です', at: AT }]);
+      assert.equal(fs.readFileSync(marksFile, 'utf8'), marked);
+      assertConsistent(await pageState(page), 'marked');
+      assert.deepEqual(errors, []);
+
+      // The next check folds it, counted nowhere.
+      page = await visit(checkedPage(list, '予約.csv'));
+      assert.deepEqual(await twiceBooked(page), [{ ...first, handled: true, isNew: false, note: '確認済み 6/30（意図した予約です）' }]);
+      let s = await pageState(page);
+      assertConsistent(s, 'the next check');
+      assert.deepEqual(s.handledKeys, [first.key]);
+      assert.deepEqual(errors, []);
+
+      // Its second booking moved: another finding, new and open; the mark
+      // stays in the file for the finding as it was.
+      page = await visit(checkedPage(movedList, '予約.csv'));
+      const moved = (await twiceBooked(page)).filter((c) => !c.gone);
+      assert.equal(moved.length, 1, JSON.stringify(moved));
+      assert.notEqual(moved[0].key, first.key);
+      assert.deepEqual({ ...moved[0], key: null }, { key: null, day: '令和8.07.06', handled: false, gone: false, isNew: true, note: null });
+      s = await pageState(page);
+      assertConsistent(s, 'after the booking moved');
+      assert.deepEqual(s.handledKeys, []);
+      assert.equal(fs.readFileSync(marksFile, 'utf8'), marked);
+      assert.deepEqual(errors, []);
+      await leave();
+
+      // A later visit, the booking back as it was: folded again. Undo goes
+      // through the remembered file once the browser has asked, and the
+      // check after it shows the finding open.
+      page = await visit(checkedPage(list, '予約.csv'));
+      const [back] = await twiceBooked(page);
+      assert.equal(back.key, first.key);
+      assert.equal(back.handled, true);
+      await page.locator('#handled-list > summary').click();
+      await allowing(x, cardOf(page, first.key).locator('.mark-undo'));
+      await unfolded(page, first.key);
+      assert.equal(await message(page, /取り消しました/), `確認済みを取り消しました（${marksFile} から消しました）。`);
+      assert.equal(fs.readFileSync(marksFile, 'utf8'), marksText([]));
+      s = await pageState(page);
+      assertConsistent(s, 'undone');
+      assert.ok(s.openKeys.includes(first.key));
+      assert.deepEqual(errors, []);
+      page = await visit(checkedPage(list, '予約.csv'));
+      assert.deepEqual((await twiceBooked(page)).map((c) => ({ key: c.key, handled: c.handled })), [{ key: first.key, handled: false }]);
+      assert.deepEqual(errors, []);
+    } catch (e) {
+      x.shot(path.join(artifacts, 'marks-display-failure.png'));
+      throw e;
+    } finally {
+      if (browser) await browser.close().catch(() => {});
+      x.stop();
+    }
+  });

@@ -17,7 +17,7 @@
 // Xvfb and xdotool are there.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -25,6 +25,7 @@ import { pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 import { openPage } from './open_page.mjs';
 import { answer, fakeFileWindows, question } from './fake_files.mjs';
+import { allowing, displaySkip, openInFileWindow, saveAsSuggested, startDisplay } from './display.mjs';
 
 const sorune = process.env.SORUNE_EXE;
 const readbackExe = process.env.SETTINGS_READBACK;
@@ -658,71 +659,8 @@ test('what sorune refuses the screen refuses, in the same words', async () => {
 
 // ---- a shown Chromium on a virtual X display --------------------------------
 
-const onPath = (tool) => (process.env.PATH || '').split(path.delimiter).some((d) => fs.existsSync(path.join(d, tool)));
-const displayTools = ['Xvfb', 'xdotool'].filter((t) => !onPath(t));
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// Xvfb on a display number it picks itself among the free ones (so that
-// runs side by side cannot share one), and xdotool on it.
-async function startDisplay() {
-  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x900x24', '-nolisten', 'tcp'],
-    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
-  const number = await new Promise((resolve, reject) => {
-    let out = '';
-    server.stdio[3].on('data', (d) => {
-      out += d;
-      if (out.includes('\n')) resolve(out.trim());
-    });
-    server.on('exit', (code) => reject(new Error(`Xvfb ended (${code}) before naming its display`)));
-    setTimeout(() => reject(new Error('Xvfb named no display within 10 s')), 10000).unref();
-  }).catch((e) => {
-    server.kill();
-    throw e;
-  });
-  const env = { ...process.env, DISPLAY: `:${number}` };
-  delete env.WAYLAND_DISPLAY;
-  const xdo = (...args) => execFileSync('xdotool', args, { env, encoding: 'utf8' }).trim();
-  xdo('getdisplaygeometry');
-  return { env, xdo, stop: () => server.kill() };
-}
-
-function visibleWindows(xdo) {
-  try {
-    return xdo('search', '--onlyvisible', '--name', '').split('\n');
-  } catch {
-    return [];
-  }
-}
-
-// Clicks 「医院設定.json を開く」 and answers the browser's file window: the
-// path typed into it (slowly: xdotool types non-ASCII by remapping a key),
-// then its open button, the rightmost at its bottom.
-async function pickInFileWindow(page, xdo, file, delay = 80) {
-  const before = visibleWindows(xdo);
-  await page.click('#open');
-  let win;
-  for (let i = 0; i < 100 && !win; i++) {
-    await sleep(100);
-    win = visibleWindows(xdo).find((w) => !before.includes(w));
-  }
-  assert.ok(win, 'the file window opened');
-  await sleep(500);
-  xdo('type', '--delay', String(delay), file);
-  await sleep(500);
-  const g = Object.fromEntries(xdo('getwindowgeometry', '--shell', win).split('\n').map((l) => l.split('=')));
-  xdo('mousemove', String(Number(g.X) + Number(g.WIDTH) - 50), String(Number(g.Y) + Number(g.HEIGHT) - 24), 'click', '1');
-}
-
-// Answers the browser's question (「変更を保存しますか」, 「表示を許可しますか」)
-// with its second button, the one that allows.
-async function allow(xdo) {
-  await sleep(1500);
-  xdo('key', 'Tab');
-  xdo('key', 'Return');
-}
-
 test('with a display: the real file window, the save in place after the browser asks, sorune reads it; the next visit reopens it',
-  { skip: displayTools.length ? `not found: ${displayTools.join(', ')} (scripts/install-deps.sh installs them)` : false },
+  { skip: displaySkip },
   async () => {
     const x = await startDisplay();
     const shown = () => chromium.launchPersistentContext(path.join(work, 'profile-shown'), {
@@ -742,32 +680,21 @@ test('with a display: the real file window, the save in place after the browser 
       let opened;
       for (const delay of [80, 250, 600]) {
         await page.evaluate(() => { document.getElementById('status').textContent = ''; });
-        await pickInFileWindow(page, x.xdo, file, delay);
+        await openInFileWindow(x, () => page.click('#open'), file, delay);
         opened = await waitStatus(page, /開きました|読め|見つかりません/);
         if (!opened.includes('見つかりません')) break;
       }
       assert.equal(opened, '「医院設定.json」を開きました。「保存する」で、このファイルに上書きします。');
       const expected = await changeOneInEachGroup(page);
       const before = fs.readFileSync(file);
-      await page.click('#save');
-      await allow(x.xdo);
+      await allowing(x, page.locator('#save'));
       // The first in-place save keeps the file as it was beside it: the page
       // says so, and the real save window takes the name it suggests.
       assert.match(await question(page), /医院設定_前回\.json/);
       // The window starts in the settings file's folder with the name filled
       // in: its save button, the rightmost at its bottom, saves it there.
       const previousFile = path.join(dataDir, '医院設定_前回.json');
-      const windows = visibleWindows(x.xdo);
-      await answer(page, '残す場所を選ぶ');
-      let win;
-      for (let i = 0; i < 100 && !win; i++) {
-        await sleep(100);
-        win = visibleWindows(x.xdo).find((w) => !windows.includes(w));
-      }
-      assert.ok(win, 'the save window opened');
-      await sleep(500);
-      const g = Object.fromEntries(x.xdo('getwindowgeometry', '--shell', win).split('\n').map((l) => l.split('=')));
-      x.xdo('mousemove', String(Number(g.X) + Number(g.WIDTH) - 50), String(Number(g.Y) + Number(g.HEIGHT) - 24), 'click', '1');
+      await saveAsSuggested(x, () => answer(page, '残す場所を選ぶ'));
       assert.ok(fs.readFileSync(previousFile).equals(before), '医院設定_前回.json holds the file as it was');
       assert.equal(await waitStatus(page, /保存しました|ダウンロード/), SAVED);
       assert.equal(fs.readFileSync(file, 'utf8'), JSON.stringify(expected, null, 2), 'written in place, byte for byte');
@@ -791,27 +718,22 @@ test('with a display: the real file window, the save in place after the browser 
       page = browser.pages()[0] || await browser.newPage();
       await page.goto(copied);
       await page.locator('#reopen').waitFor({ state: 'visible' });
-      await page.click('#reopen');
-      await allow(x.xdo);
+      await allowing(x, page.locator('#reopen'));
       assert.equal(await waitStatus(page, /開きました|許可|見つかりません/), '「医院設定.json」を開きました。「保存する」で、このファイルに上書きします。');
       assert.equal(await field(page, 'clinic_name').locator('input').inputValue(), 'さくら歯科 "本院"');
       assert.equal(await field(page, 'max_counseling').locator('input').inputValue(), '3');
 
-      // The file moved away: said so, and no longer offered.
+      // The file moved away: said so, and no longer offered (nothing asked:
+      // the browser let this page have the file a moment ago).
       fs.renameSync(file, `${file}.moved`);
       await page.reload();
       await page.click('#reopen');
-      await allow(x.xdo);
       assert.equal(await waitStatus(page, /開きました|許可|見つかりません/),
         `前回開いた「医院設定.json」が、元の場所に見つかりません（移動したか、名前を変えたか、消したようです）。「医院設定.json を開く」で、「sorune」フォルダ（${dataDir}）の 医院設定.json を選び直してください。`);
       assert.equal(await page.locator('#reopen').isVisible(), false);
       fs.renameSync(`${file}.moved`, file);
     } catch (e) {
-      try {
-        execFileSync('import', ['-window', 'root', path.join(artifacts, 'settings-display-failure.png')], { env: x.env });
-      } catch {
-        // no ImageMagick: the assertion says enough
-      }
+      x.shot(path.join(artifacts, 'settings-display-failure.png'));
       throw e;
     } finally {
       if (browser) await browser.close().catch(() => {});
