@@ -60,10 +60,10 @@ void refile_places(std::string done, std::string error) {
   stored_places().ERROR_DIR = std::move(error);
 }
 
-std::string inbox_readme() {
+std::string readme_text(const std::vector<std::string>& where_files_go) {
   std::string bar;
   for (int i = 0; i < 24; ++i) bar += "━";
-  const std::string lines[] = {
+  std::vector<std::string> lines = {
       "🦷 sorune（ソルネ）の 予約一覧おきば",
       bar,
       "",
@@ -75,16 +75,22 @@ std::string inbox_readme() {
       "  何もしなくて大丈夫です。",
       "  数秒で自動チェックが走り、結果がブラウザで開きます。",
       "",
+  };
+  lines.insert(lines.end(), where_files_go.begin(), where_files_go.end());
+  lines.push_back("");
+  lines.push_back("※ このメモは消してしまっても問題ありません。");
+  std::string text = "\xEF\xBB\xBF";
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+std::string inbox_readme() {
+  return readme_text({
       "【フォルダの意味】",
       "  済み   … チェックが終わったファイル",
       "  エラー … 読み取れなかったファイル",
       "           （そのとき案内のページが開きます）",
-      "",
-      "※ このメモは消してしまっても問題ありません。",
-  };
-  std::string text = "\xEF\xBB\xBF";
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
+  });
 }
 
 void ensure_inbox() {

@@ -41,8 +41,12 @@ void reset_places();
 // Name of the readme in the drop folder.
 inline constexpr std::string_view README_NAME = "このフォルダについて.txt";
 
-// The readme's text: byte-order mark, 17 lines, each ending in a line feed
-// (written with the platform's line ends).
+// A readme's text: byte-order mark, what goes into the folder, then the
+// lines on where checked files go, then the closing line; each line ends in
+// a line feed (written with the platform's line ends).
+std::string readme_text(const std::vector<std::string>& where_files_go);
+
+// The readme's text: readme_text with the two sub-folders, 17 lines.
 std::string inbox_readme();
 
 // Makes sure of INBOX (a failure rises as FileError) and DONE_DIR (a

@@ -25,33 +25,15 @@ bool filed_in_data(const WatchPlaces& p) { return p.DONE_DIR != files::join(p.IN
 
 // The readme that says the files go into the data folder.
 std::string data_readme(const WatchPlaces& p) {
-  std::string bar;
-  for (int i = 0; i < 24; ++i) bar += "━";
   const std::string client = p.SYNCED ? p.SYNCED->client : "クラウド";
-  const std::string lines[] = {
-      "🦷 sorune（ソルネ）の 予約一覧おきば",
-      bar,
-      "",
-      "【ここに入れるもの】",
-      "  予約システムから書き出した「予約一覧」",
-      "  （CSV・Excel・PDF）",
-      "",
-      "【入れたあと】",
-      "  何もしなくて大丈夫です。",
-      "  数秒で自動チェックが走り、結果がブラウザで開きます。",
-      "",
+  return readme_text({
       "【チェックが終わったファイル】",
       "  このフォルダは " + client + " でインターネットにも保存されるため、",
       "  チェックが終わったファイルは、このパソコンの中の次のフォルダへ移します。",
       "  済み   … " + p.DONE_DIR,
       "  エラー … " + p.ERROR_DIR,
       "           （読み取れなかったファイル。そのとき案内のページが開きます）",
-      "",
-      "※ このメモは消してしまっても問題ありません。",
-  };
-  std::string text = "\xEF\xBB\xBF";
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
+  });
 }
 
 }  // namespace
