@@ -85,7 +85,9 @@ std::vector<Sweep> sweeps(const WatchPlaces& p) {
       {p.DONE_DIR, OldKind::done}, {p.ERROR_DIR, OldKind::error},
       {files::join(p.INBOX, "済み"), OldKind::done}, {files::join(p.INBOX, "エラー"), OldKind::error},
       {files::join(in_data, "済み"), OldKind::done}, {files::join(in_data, "エラー"), OldKind::error}};
-  for (const auto& [folder, kind] : filed) {
+  for (const auto& entry : filed) {
+    const std::string& folder = entry.first;
+    const OldKind kind = entry.second;
     bool seen = false;
     for (const Sweep& s : out) seen = seen || s.folder == folder;
     if (seen) continue;
