@@ -17,6 +17,7 @@
 #include "platform/file_lock.h"
 #include "platform/file_move.h"
 #include "platform/file_write.h"
+#include "tests/fixtures/owner_modes.h"
 #include "tests/fixtures/scoped_env.h"
 
 namespace sorune::platform {
@@ -25,24 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using test_util::TempDir;
 
-// The umask for one scope (it is the process's: these tests run one at a
-// time in their own process).
-class ScopedUmask {
- public:
-  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
-  ~ScopedUmask() { ::umask(old_); }
-  ScopedUmask(const ScopedUmask&) = delete;
-  ScopedUmask& operator=(const ScopedUmask&) = delete;
-
- private:
-  mode_t old_;
-};
-
-mode_t mode_of(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return 07777;  // no mode ever looks like this
-  return st.st_mode & 07777;
-}
+using test_util::mode_of;
+using test_util::ScopedUmask;
 
 void set_mode(const std::string& path, mode_t mode) { ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path; }
 

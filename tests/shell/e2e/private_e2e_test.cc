@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "tests/fixtures/owner_modes.h"
 #include "tests/shell/e2e/scratch_home.h"
 
 namespace sorune::e2e {
@@ -22,23 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The umask for one scope; the started programs inherit it.
-class ScopedUmask {
- public:
-  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
-  ~ScopedUmask() { ::umask(old_); }
-  ScopedUmask(const ScopedUmask&) = delete;
-  ScopedUmask& operator=(const ScopedUmask&) = delete;
-
- private:
-  mode_t old_;
-};
-
-mode_t mode_of(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return 07777;
-  return st.st_mode & 07777;
-}
+using test_util::mode_of;
+using test_util::ScopedUmask;
 
 void set_mode(const std::string& path, mode_t mode) { ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path; }
 
